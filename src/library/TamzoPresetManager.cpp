@@ -1,0 +1,292 @@
+#include "library/TamzoPresetManager.h"
+
+#include "library/PropertyList.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const juce::String vendorFolderName { "Quillow Audio" };
+const juce::String productFolderName { "TAMZO" };
+
+juce::File getUserPresetRootFor (const juce::String& vendorFolder)
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto vendor = vendorFolder.trim();
+    if (vendor.isNotEmpty())
+        dir = dir.getChildFile (vendor);
+    return dir.getChildFile (productFolderName).getChildFile ("Presets").getChildFile ("User");
+}
+
+juce::Result ensureDirectory (const juce::File& dir, const juce::String& failurePrefix)
+{
+    if (dir.isDirectory())
+        return juce::Result::ok();
+    if (dir.createDirectory().wasOk() && dir.isDirectory())
+        return juce::Result::ok();
+    return juce::Result::fail (failurePrefix + dir.getFullPathName());
+}
+
+bool isRelativeInside (const juce::File& file, const juce::File& dir)
+{
+    return dir.getFullPathName().isNotEmpty() && file.isAChildOf (dir);
+}
+} // namespace
+
+//==============================================================================
+juce::File getHostAUPresetDirectoryFor (const juce::String& vendorFolder)
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                   .getChildFile ("Library")
+                   .getChildFile ("Audio")
+                   .getChildFile ("Presets");
+    const auto vendor = vendorFolder.trim();
+    if (vendor.isNotEmpty())
+        dir = dir.getChildFile (vendor);
+    return dir.getChildFile (productFolderName);
+}
+
+namespace tamzo::presets
+{
+juce::String sanitisePresetFileStem (const juce::String& name)
+{
+    juce::String stem;
+    for (auto c : name)
+        if (juce::CharacterFunctions::isLetterOrDigit (c) || c == '-' || c == '_' || c == ' ')
+            stem << juce::String::charToString (c);
+    return stem;
+}
+} // namespace tamzo::presets
+
+namespace tamzo::textures
+{
+juce::File getInstalledFactoryTextureDirectoryForCommonRoot (const juce::File& root, bool)
+{
+    return root.getChildFile ("Application Support")
+        .getChildFile (vendorFolderName)
+        .getChildFile (productFolderName)
+        .getChildFile ("FactoryTextures");
+}
+} // namespace tamzo::textures
+
+bool extractJuceStateFromAUPresetFile (const juce::File& file, juce::MemoryBlock& data, juce::String* name)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    // Host presets are small documents; anything huge is not one of ours.
+    if (file.getSize() > 64 * 1024 * 1024)
+        return false;
+
+    const auto plist = tamzo::plist::parse (file.loadFileAsString());
+    auto* dict = plist.getDynamicObject();
+    if (dict == nullptr)
+        return false;
+
+    auto codeMatches = [dict] (const char* key, const char* code)
+    {
+        const auto value = dict->getProperty (key);
+        if (value.isVoid() || ! (value.isInt() || value.isInt64() || value.isDouble()))
+            return true;
+        const auto expected = (juce::int64) juce::ByteOrder::bigEndianInt (code);
+        return (juce::int64) value == expected;
+    };
+
+    if (! codeMatches ("subtype", "Tmzo") || ! codeMatches ("manufacturer", "QlAu"))
+        return false;
+
+    const auto state = dict->getProperty ("jucePluginState");
+    auto* block = state.getBinaryData();
+    if (block == nullptr || block->getSize() == 0)
+        return false;
+
+    data = *block;
+    if (name != nullptr && dict->hasProperty ("name"))
+        *name = dict->getProperty ("name").toString();
+    return true;
+}
+
+//==============================================================================
+TamzoPresetManager::TamzoPresetManager (PLOVEKAudioProcessor& owner, juce::ValueTree workingStateToUse)
+    : processor (owner),
+      factoryBaseState (workingStateToUse.createCopy()),
+      workingState (std::move (workingStateToUse))
+{
+}
+
+juce::File TamzoPresetManager::getUserPresetDirectory (PresetFileType type) const
+{
+    const auto root = getUserPresetRootFor (vendorFolderName);
+    switch (type)
+    {
+        case PresetFileType::Kit: return root.getChildFile ("Kits");
+        case PresetFileType::Drum: return root.getChildFile ("Drums");
+        case PresetFileType::Sequence: return root.getChildFile ("Sequences");
+        case PresetFileType::Patch:
+        default: return root;
+    }
+}
+
+juce::File TamzoPresetManager::getTextureDirectory() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (vendorFolderName)
+        .getChildFile (productFolderName)
+        .getChildFile ("Textures");
+}
+
+juce::File TamzoPresetManager::resolveTexturePath (const juce::String& storedPath) const
+{
+    const auto path = storedPath.trim();
+    if (path.isEmpty())
+        return {};
+
+    if (path.startsWithChar ('~') || path.startsWithChar ('/'))
+        return juce::File (path);
+
+    const auto user = getTextureDirectory().getChildFile (path);
+    if (user.existsAsFile())
+        return user;
+
+    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
+        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
+    if (factoryDir.getFullPathName().isNotEmpty())
+    {
+        const auto factory = factoryDir.getChildFile (path);
+        if (factory.existsAsFile())
+            return factory;
+    }
+
+    return user;
+}
+
+juce::String TamzoPresetManager::normaliseTexturePath (const juce::File& file) const
+{
+    const auto userDir = getTextureDirectory();
+    if (isRelativeInside (file, userDir))
+        return file.getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+
+    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
+        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
+    if (isRelativeInside (file, factoryDir))
+        return file.getRelativePathFrom (factoryDir).replaceCharacter ('\\', '/');
+
+    return file.getFullPathName();
+}
+
+juce::Result TamzoPresetManager::ensureUserPresetDirectoryExists() const
+{
+    const auto root = getUserPresetDirectory (PresetFileType::Patch);
+    for (const auto& dir : { root,
+                             getUserPresetDirectory (PresetFileType::Kit),
+                             getUserPresetDirectory (PresetFileType::Drum),
+                             getUserPresetDirectory (PresetFileType::Sequence) })
+    {
+        auto result = ensureDirectory (dir, "Could not create preset directory: ");
+        if (result.failed())
+            return result;
+    }
+    return juce::Result::ok();
+}
+
+juce::Result TamzoPresetManager::ensureTextureDirectoryExists() const
+{
+    return ensureDirectory (getTextureDirectory(), "Could not create texture directory: ");
+}
+
+juce::Result TamzoPresetManager::ensureHostAUPresetDirectoryExists() const
+{
+    return ensureDirectory (getHostAUPresetDirectoryFor (vendorFolderName), "Could not create AU preset directory: ");
+}
+
+bool TamzoPresetManager::hasInitPreset() const
+{
+    return juce::isPositiveAndBelow (initPresetIndex, (int) factoryPresets.size())
+           && factoryPresets[(size_t) initPresetIndex].isInit;
+}
+
+std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVisiblePresets() const
+{
+    std::vector<HostVisiblePreset> list;
+
+    const auto factoryCount = juce::jlimit (0, (int) factoryPresets.size(), initPresetIndex);
+    for (int i = 0; i < factoryCount; ++i)
+        list.push_back ({ factoryPresets[(size_t) i].name, {}, i });
+
+    const auto hostDir = getHostAUPresetDirectoryFor (vendorFolderName);
+    if (hostDir.isDirectory())
+    {
+        auto files = hostDir.findChildFiles (juce::File::findFiles, true, "*.aupreset");
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getFullPathName().compareNatural (b.getFullPathName()) < 0; });
+
+        for (const auto& file : files)
+        {
+            juce::MemoryBlock data;
+            juce::String storedName;
+            if (! extractJuceStateFromAUPresetFile (file, data, &storedName))
+                continue;
+            list.push_back ({ storedName.isNotEmpty() ? storedName : file.getFileNameWithoutExtension(), file, -1 });
+        }
+    }
+
+    return list;
+}
+
+void TamzoPresetManager::rememberOrigins (const juce::ValueTree& tree) const
+{
+    workingOrigins.patchId = tree.getProperty ("presetId").toString();
+    workingOrigins.kitId = tree.getProperty ("linkedKitId").toString();
+    workingOrigins.sequenceId = tree.getProperty ("linkedSequenceId").toString();
+
+    const std::lock_guard<std::mutex> lock (managerMutex);
+    workingState = tree.createCopy();
+}
+
+bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) const
+{
+    if (! juce::isPositiveAndBelow (factoryIndex, initPresetIndex)
+        || factoryIndex >= (int) factoryPresets.size())
+        return false;
+
+    const auto& preset = factoryPresets[(size_t) factoryIndex];
+    auto tree = preset.state.createCopy();
+    tree.setProperty ("presetId", preset.presetId, nullptr);
+    processor.applyStateSnapshot (tree, notifyHost);
+    rememberOrigins (tree);
+    return true;
+}
+
+bool TamzoPresetManager::loadUserPreset (const juce::File& file, PresetFileType, int, bool notifyHost) const
+{
+    auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! processor.applyStateSnapshot (tree, notifyHost))
+        return false;
+
+    rememberOrigins (tree);
+    return true;
+}
+
+void TamzoPresetManager::loadInitialPreset() const
+{
+    if (! hasInitPreset())
+        return;
+
+    const auto& preset = factoryPresets[(size_t) initPresetIndex];
+    auto tree = preset.state.createCopy();
+    tree.setProperty ("presetId", preset.presetId, nullptr);
+    processor.applyStateSnapshot (tree, false);
+    rememberOrigins (tree);
+    processor.setCurrentPresetIdentity ("INIT", "FACTORY", "init", (int) getHostVisiblePresets().size());
+}
+
+void TamzoPresetManager::restoreWorkingOriginsForHostState (const juce::ValueTree& tree) const
+{
+    if (! tree.hasType ("PLOVEKState"))
+        return;
+
+    rememberOrigins (tree);
+}

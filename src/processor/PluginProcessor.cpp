@@ -1,0 +1,227 @@
+#include "processor/PluginProcessor.h"
+
+#include "library/TamzoPresetManager.h"
+#include "ui/editor/PluginEditor.h"
+
+
+namespace
+{
+juce::Result seedStandaloneStateFile (const TamzoPresetManager& manager)
+{
+    const auto stateFile = getHostAUPresetDirectoryFor ("Quillow Audio").getChildFile ("TAMZO.aupreset");
+
+    if (manager.ensureHostAUPresetDirectoryExists().failed())
+        return juce::Result::fail ("Could not create AU preset directory: " + stateFile.getParentDirectory().getFullPathName());
+
+    // The same options the standalone wrapper opens its settings with, so the key lands in its file.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "TAMZO";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+   #else
+    options.folderName = "";
+   #endif
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+
+    auto* settings = properties.getUserSettings();
+    if (settings == nullptr)
+        return juce::Result::fail ("Could not access the standalone settings store for TAMZO preset defaults.");
+
+    settings->setValue ("lastStateFile", stateFile.getFullPathName());
+    settings->saveIfNeeded();
+    return juce::Result::ok();
+}
+} // namespace
+
+//==============================================================================
+PLOVEKAudioProcessor::PLOVEKAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    loadedTextureSamples = std::make_shared<const TextureSet>();
+
+    formatManager.registerBasicFormats();
+
+    voiceStates = tamzo::makeDefaultVoiceStates();
+    pattern = tamzo::makeDefaultPattern();
+    {
+        const auto grid = tamzo::sequencer::makeBarGrid (internalTimeSignatureNumerator, internalTimeSignatureDenominator);
+        tamzo::applyLaneLengthFloor (pattern, tamzo::sequencer::totalStepsFor (grid, pattern.patternBars));
+    }
+    copyLiveStateToAudioCache();
+
+    initialiseAutomationParameters();
+
+    pendingParameterWordCount = (automationBindings.size() + 63) / 64;
+    pendingParameterBits = std::make_unique<std::atomic<std::uint64_t>[]> (std::max<size_t> (pendingParameterWordCount, 1));
+    for (size_t i = 0; i < std::max<size_t> (pendingParameterWordCount, 1); ++i)
+        pendingParameterBits[i].store (0);
+
+    syncAutomationParametersFromState (false);
+
+    // Start-up goes on whatever the folder steps report: a read-only home must not stop the instrument.
+    auto manager = std::make_unique<TamzoPresetManager> (*this, captureCurrentStateSnapshot());
+    manager->ensureUserPresetDirectoryExists();
+    manager->ensureTextureDirectoryExists();
+    manager->ensureHostAUPresetDirectoryExists();
+
+    if (isStandaloneWrapper())
+        seedStandaloneStateFile (*manager);
+
+    manager->migrateNamedUserFullPresets();
+    manager->initialiseFactoryPresets();
+    presetManager = std::move (manager);
+
+    presetManager->loadInitialPreset();
+}
+
+PLOVEKAudioProcessor::~PLOVEKAudioProcessor()
+{
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
+}
+
+void PLOVEKAudioProcessor::copyLiveStateToAudioCache()
+{
+    audioStateCache.voiceStates = voiceStates;
+    audioStateCache.kitDynamics = kitDynamics;
+    audioStateCache.pattern = pattern;
+    audioStateCache.sequencerMode = sequencerMode;
+    audioStateCache.internalTempoBpm = internalTempoBpm;
+    audioStateCache.internalTimeSignatureNumerator = internalTimeSignatureNumerator;
+    audioStateCache.internalTimeSignatureDenominator = internalTimeSignatureDenominator;
+    audioStateCache.masterVolume = masterVolume;
+    audioStateCache.swing = swing;
+    audioStateCache.transportPlaying = transportPlaying;
+}
+
+bool PLOVEKAudioProcessor::isStandaloneWrapper() const
+{
+    return wrapperType == wrapperType_Standalone || juce::JUCEApplicationBase::isStandaloneApp();
+}
+
+//==============================================================================
+const juce::String PLOVEKAudioProcessor::getName() const { return "TAMZO"; }
+
+void PLOVEKAudioProcessor::releaseResources()
+{
+    for (auto& voice : voices)
+        voice.reset();
+    for (auto& voice : previewVoices)
+        voice.reset();
+}
+
+double PLOVEKAudioProcessor::getTailLengthSeconds() const { return 6.0; }
+bool PLOVEKAudioProcessor::acceptsMidi() const { return true; }
+bool PLOVEKAudioProcessor::producesMidi() const { return true; }
+bool PLOVEKAudioProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* PLOVEKAudioProcessor::createEditor() { return new PLOVEKAudioProcessorEditor (*this); }
+bool PLOVEKAudioProcessor::hasEditor() const { return true; }
+void PLOVEKAudioProcessor::changeProgramName (int, const juce::String&) {}
+void PLOVEKAudioProcessor::parameterGestureChanged (int, bool) {}
+
+bool PLOVEKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+int PLOVEKAudioProcessor::getNumPrograms()
+{
+    if (presetManager == nullptr)
+        return 1;
+    return (int) presetManager->getHostVisiblePresets().size() + (presetManager->hasInitPreset() ? 1 : 0);
+}
+
+const juce::String PLOVEKAudioProcessor::getProgramName (int index)
+{
+    if (presetManager == nullptr)
+        return {};
+
+    const auto list = presetManager->getHostVisiblePresets();
+    if (presetManager->hasInitPreset() && index == (int) list.size())
+        return "INIT";
+    if (juce::isPositiveAndBelow (index, (int) list.size()))
+        return list[(size_t) index].name;
+    return {};
+}
+
+int PLOVEKAudioProcessor::getCurrentProgram()
+{
+    const juce::SpinLock::ScopedLockType lock (stateLock);
+
+    if (presetManager != nullptr && presetManager->hasInitPreset() && presetSource.equalsIgnoreCase ("init"))
+        return getNumPrograms() - 1;
+
+    return juce::jlimit (0, std::max (getNumPrograms() - 1, 0), currentProgramIndex);
+}
+
+void PLOVEKAudioProcessor::setCurrentProgram (int index)
+{
+    if (presetManager == nullptr)
+        return;
+
+    const auto list = presetManager->getHostVisiblePresets();
+    const auto program = juce::jlimit (0, std::max (getNumPrograms() - 1, 0), index);
+
+    if (presetManager->hasInitPreset() && program == (int) list.size())
+    {
+        presetManager->loadInitialPreset();
+        return;
+    }
+
+    if (! juce::isPositiveAndBelow (program, (int) list.size()))
+        return;
+
+    const auto& entry = list[(size_t) program];
+
+    if (entry.factoryIndex < 0)
+    {
+        juce::MemoryBlock data;
+        juce::String storedName;
+        if (extractJuceStateFromAUPresetFile (entry.file, data, &storedName) && data.getSize() > 0)
+        {
+            setCurrentProgramStateInformation (data.getData(), (int) data.getSize());
+            setCurrentPresetIdentity (storedName.isNotEmpty() ? storedName : entry.name, {}, "host-user", program);
+        }
+        return;
+    }
+
+    if (presetManager->loadFactoryPreset (entry.factoryIndex, false))
+        setCurrentPresetIdentity (entry.name, presetManager->factoryPresets[(size_t) entry.factoryIndex].category,
+                                  "factory", program);
+}
+
+void PLOVEKAudioProcessor::setCurrentPresetIdentity (const juce::String& name, const juce::String& category,
+                                                     const juce::String& source, int programIndex)
+{
+    bool announceProgram = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        presetName = name.isNotEmpty() ? name : juce::String ("Manual");
+        presetCategory = category;
+        presetSource = source.isNotEmpty() ? source : juce::String ("manual");
+
+        if (programIndex >= 0)
+            currentProgramIndex = programIndex;
+        else if (! presetSource.startsWithIgnoreCase ("factory"))
+            currentProgramIndex = -1;
+
+        announceProgram = programIndex >= 0 || presetSource.equalsIgnoreCase ("init");
+    }
+
+    if (wrapperType == wrapperType_AudioUnit && announceProgram)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PLOVEKAudioProcessor();
+}

@@ -1,0 +1,328 @@
+#pragma once
+
+#include "processor/SequencerTiming.h"
+#include "state/StateTypes.h"
+#include "voice/DrumSynthVoice.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TamzoPresetManager;
+
+class PLOVEKAudioProcessor : public juce::AudioProcessor,
+                             public juce::ChangeBroadcaster,
+                             public juce::AudioProcessorParameter::Listener
+{
+public:
+    //==============================================================================
+    // Value types of the live state.
+    using AdsrSettings = tamzo::AdsrSettings;
+    using DrumVoiceState = tamzo::DrumVoiceState;
+    using KitDynamicState = tamzo::KitDynamicState;
+    using StepData = tamzo::StepData;
+    using LanePattern = tamzo::LanePattern;
+    using Pattern = tamzo::Pattern;
+    using DrumSynthVoice = tamzo::DrumSynthVoice;
+
+    static constexpr int numVoices = tamzo::numVoices;
+
+    struct LoadedTextureSample
+    {
+        std::shared_ptr<juce::AudioBuffer<float>> buffer;
+        double sampleRate = 0.0;
+        juce::String path;
+    };
+
+    using TextureSet = std::array<LoadedTextureSample, tamzo::numVoices>;
+
+    struct TriggerEvent
+    {
+        int voice = 0;
+        int step = -1;
+        float velocity = 1.0f;
+        float pitch = 0.5f;
+        int sampleOffset = 0;
+    };
+
+    struct LaneAuditionRequest
+    {
+        std::atomic<int> pendingCount { 0 };
+        std::atomic<float> velocity { 1.0f };
+        std::atomic<float> pitch { 0.5f };
+    };
+
+    struct PendingSequencerTrigger
+    {
+        int voice = 0;
+        int step = 0;
+        float velocity = 0.0f;
+        float pitch = 0.5f;
+        int samplesRemaining = 0;
+        bool isPending = false;
+    };
+
+    struct PreparedStateUpdate
+    {
+        std::array<DrumVoiceState, tamzo::numVoices> voiceStates {};
+        Pattern pattern;
+        KitDynamicState kitDynamics;
+        TextureSet textures {};
+        int sequencerMode = 0;
+        double internalTempoBpm = 120.0;
+        int internalTimeSignatureNumerator = 4;
+        int internalTimeSignatureDenominator = 4;
+        float masterVolume = 0.78f;
+        float swing = 0.0f;
+        juce::String presetName { "Manual" };
+        juce::String presetCategory;
+        juce::String presetSource { "manual" };
+    };
+
+    struct PresetPreviewState
+    {
+        bool valid = false;
+        bool oneShot = false;
+        std::array<DrumVoiceState, tamzo::numVoices> voiceStates {};
+        KitDynamicState kitDynamics;
+        Pattern pattern;
+        TextureSet textures {};
+        double bpm = 120.0;
+        int timeSignatureNumerator = 4;
+        int timeSignatureDenominator = 4;
+        double samplesPerStep = 5512.5;
+        int lengthSamples = 0;
+        int loopSteps = 16;
+        int laneFilter = -1;
+    };
+
+    struct SequencerTimingStatus
+    {
+        RhythmEngine::TimeSignature internalTimeSignature;
+        RhythmEngine::TimeSignature timeSignature;
+        double internalBpm = 120.0;
+        double bpm = 120.0;
+        int stepsPerBar = 16;
+        int swingGroupSize = 2;
+        bool pluginHosted = false;
+        bool hostTempoValid = false;
+        bool hostTimeSignatureValid = false;
+    };
+
+    struct AutomationBinding
+    {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        std::function<void()> applyToState;
+        std::function<float()> readFromState;
+        std::function<void (float, bool)> pushToHost;
+    };
+
+    struct AutomationBindingRange
+    {
+        size_t start = 0;
+        size_t count = 0;
+    };
+
+    static constexpr size_t noBindingIndex = ~(size_t) 0;
+
+    //==============================================================================
+    PLOVEKAudioProcessor();
+    ~PLOVEKAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==============================================================================
+    // Preset identity
+    void setCurrentPresetIdentity (const juce::String& name, const juce::String& category,
+                                   const juce::String& source, int programIndex);
+    bool isStandaloneWrapper() const;
+
+    //==============================================================================
+    // State model
+    juce::ValueTree captureCurrentStateSnapshot() const;
+    juce::Result prepareStateUpdate (const juce::ValueTree& tree, PreparedStateUpdate& update) const;
+    static void sanitisePatternRollRegions (Pattern& pattern, int stepsPerBar);
+    bool applyStateSnapshot (const juce::ValueTree& tree, bool notifyHost);
+    juce::ValueTree canonicalKitStateForPersistence (const juce::ValueTree& tree) const;
+
+    //==============================================================================
+    // Host automation
+    void initialiseAutomationParameters();
+    void syncAutomationParametersFromState (bool notifyHost);
+    void syncAutomationBindingRangeFromState (AutomationBindingRange range);
+    void syncChangedLaneAutomationParametersFromState (int lane, const LanePattern& before, const LanePattern& after);
+    void setAutomationGestureValue (size_t index, float value);
+    void applyAllAutomationBindingsToState();
+
+    //==============================================================================
+    // Live-state edits (message thread)
+    void updateDrumVoiceState (int voiceIndex, const std::function<void (DrumVoiceState&)>& edit);
+    LanePattern getDisplayedLanePattern (int laneIndex) const;
+    void updateLanePattern (int laneIndex, const std::function<void (LanePattern&)>& edit);
+    void updateDisplayedLanePattern (int laneIndex, const std::function<void (LanePattern&, int pageOffset, int stepsPerBar)>& edit);
+    SequencerTimingStatus getSequencerTimingStatus() const;
+    void clearPatternBar (int bar);
+    void randomisePattern();
+    static void applyComplexityToLane (LanePattern& lane, int laneIndex, int complexity);
+    void resetPattern();
+    void mutateVoice (const juce::String& drumName, float amount);
+
+    //==============================================================================
+    // Sequencer rules shared by the live clock, the preview and the offline render
+    static int getEffectiveRollGlueLength (const LanePattern& lane, int stepIndex, int stepsPerBar, int laneLength);
+
+    //==============================================================================
+    // Textures
+    juce::Result loadTextureSample (const juce::File& file, const juce::String& storedPath, LoadedTextureSample& out) const;
+    void publishLoadedTextureSamples (TextureSet set);
+    bool hasLoadedTextureSample (int voiceIndex) const;
+    std::shared_ptr<const TextureSet> getLoadedTextureSamples() const;
+
+    //==============================================================================
+    // Preview
+    void startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer);
+    void stopPresetBrowserPreview() noexcept;
+
+    //==============================================================================
+    // Offline render
+    juce::AudioBuffer<float> renderPatternToBuffer (double sampleRate, double bpm,
+                                                    RhythmEngine::TimeSignature timeSignature,
+                                                    int laneIndex) const;
+
+    //==============================================================================
+    // Live state, guarded by stateLock
+    std::array<DrumVoiceState, tamzo::numVoices> voiceStates {};
+    std::array<DrumSynthVoice, tamzo::numVoices> voices;
+    std::array<DrumSynthVoice, tamzo::numVoices> previewVoices;
+    Pattern pattern;
+    KitDynamicState kitDynamics;
+    std::array<LaneAuditionRequest, tamzo::numVoices> laneAuditionRequests;
+    int sequencerMode = 0;
+    double internalTempoBpm = 120.0;
+    int internalTimeSignatureNumerator = 4;
+    int internalTimeSignatureDenominator = 4;
+    float masterVolume = 0.78f;
+    float swing = 0.0f;
+
+    //==============================================================================
+    // Host parameters and their bindings
+    juce::AudioParameterFloat* clapSpreadParameter = nullptr;
+    std::vector<AutomationBinding> automationBindings;
+    size_t sequencerModeBindingIndex = 0;
+    size_t internalTempoBindingIndex = 0;
+    size_t masterVolumeBindingIndex = 0;
+    size_t swingBindingIndex = 0;
+    AutomationBindingRange kitDynamicsBindingRange;
+    std::array<AutomationBindingRange, tamzo::numVoices> voiceBindingRanges {};
+    std::array<size_t, tamzo::numVoices> voiceFuzzBindingIndex {};
+    std::array<size_t, tamzo::numVoices> voiceDriveBindingIndex {};
+    std::array<AutomationBindingRange, tamzo::numVoices> laneBindingRanges {};
+    std::array<size_t, tamzo::numVoices> laneLengthBindingIndex {};
+    std::array<size_t, tamzo::numVoices> laneStepBindingStart {};
+    std::unique_ptr<std::atomic<std::uint64_t>[]> pendingParameterBits;
+    size_t pendingParameterWordCount = 0;
+
+    //==============================================================================
+    // Preset identity, guarded by stateLock
+    int currentProgramIndex = 0;
+    juce::String presetName { "Manual" };
+    juce::String presetCategory;
+    juce::String presetSource { "manual" };
+
+    //==============================================================================
+    // Step clock: the transport flag is live state, the rest belongs to the audio thread
+    bool transportPlaying = false;
+    std::atomic<int> currentStep { 0 };
+    std::atomic<int> displayedStep { 0 };
+    int nextStepIndex = 0;
+    double samplesUntilNextStep = 0.0;
+    bool stepClockPrimed = false;
+    bool hasLastHostPpq = false;
+    double lastHostPpq = 0.0;
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> hostTempoValid { false };
+    std::atomic<bool> hostTimeSignatureValid { false };
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<int> hostTimeSignatureNumerator { 4 };
+    std::atomic<int> hostTimeSignatureDenominator { 4 };
+
+    //==============================================================================
+    // Textures
+    juce::AudioFormatManager formatManager;
+    std::shared_ptr<const TextureSet> loadedTextureSamples;
+    juce::CriticalSection retiredTextureSetsLock;
+    std::vector<std::shared_ptr<const TextureSet>> retiredTextureSets;
+
+    //==============================================================================
+    // Preview engine
+    juce::CriticalSection previewMutex;
+    PresetPreviewState previewRequest;
+    std::atomic<bool> previewActive { false };
+    std::atomic<bool> previewSuspendsSequencer { false };
+    std::atomic<bool> previewResetRequested { false };
+    std::atomic<int> previewPosition { 0 };
+    std::atomic<int> previewLengthSamples { 0 };
+
+    //==============================================================================
+    mutable juce::SpinLock stateLock;
+    std::unique_ptr<TamzoPresetManager> presetManager;
+
+    //==============================================================================
+    // Audio thread
+    double currentSampleRate = 44100.0;
+    std::vector<PendingSequencerTrigger> pendingSequencerTriggers;
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<TriggerEvent> previewTriggerEvents;
+    juce::MidiBuffer midiPassThroughBuffer;
+
+    // The audio thread's own copy of the live state, for blocks in which the lock is busy.
+    struct AudioStateCache
+    {
+        std::array<DrumVoiceState, tamzo::numVoices> voiceStates {};
+        KitDynamicState kitDynamics;
+        Pattern pattern;
+        int sequencerMode = 0;
+        double internalTempoBpm = 120.0;
+        int internalTimeSignatureNumerator = 4;
+        int internalTimeSignatureDenominator = 4;
+        float masterVolume = 0.78f;
+        float swing = 0.0f;
+        bool transportPlaying = false;
+    };
+    AudioStateCache audioStateCache;
+
+    std::atomic<bool> parameterApplyPending { false };
+    std::atomic<bool> guiRefreshPending { false };
+    std::atomic<float> outputPeakLeft { 0.0f };
+    std::atomic<float> outputPeakRight { 0.0f };
+
+private:
+    void copyLiveStateToAudioCache();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <algorithm>
+
+namespace RhythmEngine
+{
+struct TimeSignature
+{
+    int numerator = 4;
+    int denominator = 4;
+};
+} // namespace RhythmEngine
+
+namespace tamzo::sequencer
+{
+// The one rule for how many steps a bar of a time signature has.
+struct BarGrid
+{
+    int numerator = 4;      // clamped to 2..12
+    int denominator = 4;    // 2, 4 or 8
+    bool compound = false;  // 6/8, 9/8, 12/8
+    int stepsPerBar = 16;   // at most 28
+};
+
+inline BarGrid makeBarGrid (int numerator, int denominator) noexcept
+{
+    BarGrid g;
+    g.numerator = std::clamp (numerator, 2, 12);
+    g.denominator = (denominator == 2 || denominator == 4 || denominator == 8) ? denominator : 4;
+    g.compound = g.denominator == 8 && g.numerator >= 4 && g.numerator % 3 == 0;
+    g.stepsPerBar = std::min (g.compound ? 2 * g.numerator : 4 * g.numerator, 28);
+    return g;
+}
+
+inline int totalStepsFor (const BarGrid& g, int patternBars) noexcept
+{
+    return patternBars >= 2 ? g.stepsPerBar * 2 : g.stepsPerBar;
+}
+
+inline double samplesPerStepFor (const BarGrid& g, double bpm, double sampleRate) noexcept
+{
+    return std::max (1.0, (60.0 / std::max (bpm, 1.0)) * (4.0 / g.denominator) * g.numerator / g.stepsPerBar * sampleRate);
+}
+} // namespace tamzo::sequencer

@@ -1,0 +1,54 @@
+#include "support/TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace tamzo::test
+{
+namespace
+{
+juce::String getEnv (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String (value) : juce::String();
+}
+
+void setEnv (const char* name, const juce::String& value)
+{
+    if (value.isEmpty())
+        ::unsetenv (name);
+    else
+        ::setenv (name, value.toRawUTF8(), 1);
+}
+} // namespace
+
+TemporaryHome::TemporaryHome()
+    : previousHome (getEnv ("HOME")), previousConfig (getEnv ("XDG_CONFIG_HOME"))
+{
+    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getNonexistentChildFile ("tamzo-home", "", false);
+    root.createDirectory();
+    root.getChildFile (".config").createDirectory();
+    setEnv ("HOME", root.getFullPathName());
+    setEnv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    setEnv ("HOME", previousHome);
+    setEnv ("XDG_CONFIG_HOME", previousConfig);
+    root.setReadOnly (false, true);
+    root.deleteRecursively();
+}
+
+std::unique_ptr<PLOVEKAudioProcessor> makeProcessor (Wrapper wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper == Wrapper::standalone
+                                                      ? juce::AudioProcessor::wrapperType_Standalone
+                                                      : juce::AudioProcessor::wrapperType_Undefined);
+    auto processor = std::make_unique<PLOVEKAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+} // namespace tamzo::test

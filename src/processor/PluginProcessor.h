@@ -207,6 +207,7 @@ public:
     // Preview
     void startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer);
     void stopPresetBrowserPreview() noexcept;
+    void renderPresetPreview (juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
     // Offline render

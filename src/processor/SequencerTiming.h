@@ -42,3 +42,23 @@ inline double samplesPerStepFor (const BarGrid& g, double bpm, double sampleRate
     return std::max (1.0, (60.0 / std::max (bpm, 1.0)) * (4.0 / g.denominator) * g.numerator / g.stepsPerBar * sampleRate);
 }
 } // namespace tamzo::sequencer
+
+namespace tamzo
+{
+struct LanePattern;
+}
+
+namespace tamzo::sequencer
+{
+// Swing depth of each lane, by voice.
+constexpr float laneSwingWeights[] = { 0.58f, 0.68f, 1.0f, 0.92f, 0.96f, 0.80f, 0.84f, 0.88f, 0.60f };
+
+// Hits of a roll division: 2, 3, 4, 6, 8 and 16 roll, anything else is a single hit.
+int rollHitsFor (int rollDivision) noexcept;
+
+// True when lane step s starts its own region (it is not glued into an earlier step's roll).
+bool startsRegion (const LanePattern& lane, int s, int stepsPerBar, int laneLength) noexcept;
+
+// Sample positions computed from fractional times round to nearest, ties to even.
+int roundHalfEven (double value) noexcept;
+} // namespace tamzo::sequencer

@@ -37,10 +37,19 @@ const ParameterMutationRule& ruleFor (const DrumMutationProfile& profile, const 
     return profile.rules[(size_t) index];
 }
 
+// Neighbouring seeds start juce::Random with nearly equal first draws; spread them first.
+juce::int64 spreadSeed (juce::int64 n)
+{
+    auto z = (juce::uint64) n + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return (juce::int64) (z ^ (z >> 31));
+}
+
 std::vector<DrumMutationValue> mutate (const juce::String& drum, float chaos, juce::int64 seed,
                                        const std::vector<DrumMutationValue>* current = nullptr)
 {
-    juce::Random random (seed);
+    juce::Random random (spreadSeed (seed));
     return DrumMutationEngine::createMutation (drum, chaos, random, current);
 }
 

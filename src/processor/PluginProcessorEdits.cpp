@@ -4,6 +4,7 @@
 #include "mutation/DrumMutationEngine.h"
 #include "mutation/DrumMutationRules.h"
 
+#include <array>
 #include <cmath>
 
 // The GUI's only ways into the live sound and pattern. Each edit holds stateLock just for the

@@ -192,6 +192,10 @@ public:
     void resetPattern();
     void mutateVoice (const juce::String& drumName, float amount);
 
+    // The same edits with a caller's generator, for a repeatable result; the two above seed one randomly.
+    void randomisePatternUsing (juce::Random& random);
+    void mutateVoiceUsing (const juce::String& drumName, float amount, juce::Random& random);
+
     //==============================================================================
     // Sequencer rules shared by the live clock, the preview and the offline render
     static int getEffectiveRollGlueLength (const LanePattern& lane, int stepIndex, int stepsPerBar, int laneLength);
@@ -324,6 +328,9 @@ public:
 
 private:
     void copyLiveStateToAudioCache();
+
+    // Sends the step clock back to global step 0 without stopping a running transport.
+    void rewindStepClock() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)
 };

@@ -7,6 +7,11 @@
 
 namespace
 {
+bool isGlueLength (int length) noexcept
+{
+    return length == 2 || length == 3 || length == 4 || length == 6 || length == 8;
+}
+
 // Global step of a position given in steps, wrapped into 0 .. wrap - 1. Works in doubles
 // because a host may report positions far beyond the range of an int.
 int wrapStep (double steps, int wrap) noexcept
@@ -18,16 +23,104 @@ int wrapStep (double steps, int wrap) noexcept
 } // namespace
 
 //==============================================================================
-int PLOVEKAudioProcessor::getEffectiveRollGlueLength (const LanePattern&, int, int, int)
+int PLOVEKAudioProcessor::getEffectiveRollGlueLength (const LanePattern& lane, int a, int stepsPerBar, int laneLength)
 {
-    return 1;
+    if (a > 55 || a < 0)
+        return 1;
+
+    const auto b = std::max (1, std::min (stepsPerBar, 28));
+    const auto n = std::clamp (laneLength, 1, tamzo::maxStepsPerLane);
+
+    auto limit = 1;
+
+    if (a < n)
+    {
+        limit = std::min (a + b - (a % b), n) - a;
+        limit = std::min (limit, 8);
+        if (limit < 2)
+            limit = 1;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto glue = lane.steps[(size_t) i].rollGlueLength;
+            if (i == a || ! isGlueLength (glue))
+                continue;
+
+            const auto end = std::min ({ i + b - (i % b), n, i + glue });
+            if (end <= a)
+                continue;
+
+            // A later region of its own cuts this one short; an earlier one swallows this step.
+            if (i > a)
+                limit = std::min (limit, i - a);
+            else
+                limit = 1;
+        }
+
+        limit = std::min (limit, 8);
+        if (limit < 2)
+            limit = 1;
+    }
+
+    auto g = lane.steps[(size_t) a].rollGlueLength;
+    if (! isGlueLength (g))
+        return 1;
+
+    while (g > limit)
+        g = g >= 7 ? 6 : (g >= 5 ? 4 : g - 1);
+
+    return std::max (g, 1);
 }
 
 namespace tamzo::sequencer
 {
-int rollHitsFor (int) noexcept { return 1; }
-bool startsRegion (const LanePattern&, int, int, int) noexcept { return true; }
-int roundHalfEven (double value) noexcept { return (int) std::nearbyint (value); }
+int rollHitsFor (int rollDivision) noexcept
+{
+    switch (rollDivision)
+    {
+        case 2: case 3: case 4: case 6: case 8: case 16:
+            return rollDivision;
+        default:
+            return 1;
+    }
+}
+
+bool startsRegion (const LanePattern& lane, int s, int stepsPerBar, int laneLength) noexcept
+{
+    if (s < 0 || s >= tamzo::maxStepsPerLane)
+        return true;
+
+    const auto barLength = std::max (stepsPerBar, 1);
+
+    for (int j = s - s % barLength; j <= s; ++j)
+    {
+        const auto r = PLOVEKAudioProcessor::getEffectiveRollGlueLength (lane, j, stepsPerBar, laneLength);
+        if (r >= 2 && s < j + r)
+            return j == s;
+    }
+
+    return true;
+}
+
+int roundHalfEven (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    // Written out instead of trusting the floating-point environment's rounding mode.
+    const auto lower = std::floor (value);
+    const auto fraction = value - lower;
+    auto rounded = lower;
+
+    if (fraction > 0.5)
+        rounded = lower + 1.0;
+    else if (fraction == 0.5)
+        rounded = std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
+
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) std::clamp (rounded, lowest, highest);
+}
 
 int globalWrapFor (const Pattern& pattern, int totalSteps) noexcept
 {
@@ -46,6 +139,33 @@ int globalWrapFor (const Pattern& pattern, int totalSteps) noexcept
     return wrap;
 }
 
+SwingTiming makeSwingTiming (const BarGrid& grid, double samplesPerStep, float swing) noexcept
+{
+    SwingTiming t;
+    t.period = grid.compound ? 3 : 2;
+    t.shiftSamples = (grid.compound ? 0.33 : 0.5) * samplesPerStep;
+    t.depth = swing < 0.0f ? -0.5 : (double) std::min (swing, 1.0f) - 0.5;
+    t.rollSwing = std::clamp (0.25 * (double) std::min (swing, 1.0f), 0.0, 0.15);
+    return t;
+}
+
+double swingShiftFor (const SwingTiming& timing, int lane, int step) noexcept
+{
+    if (timing.period <= 0 || step % timing.period != 1 || lane < 0 || lane >= tamzo::numVoices)
+        return 0.0;
+
+    const auto o = (double) laneSwingWeights[lane] * timing.depth + 0.5;
+    const auto f = o < 0.0 ? -1.0 : (std::min (o, 1.0) - 0.5) * 2.0;
+    return f * timing.shiftSamples;
+}
+
+double rollHitTime (int hit, double spacing, bool swungTiming, double rollSwing) noexcept
+{
+    auto t = hit * spacing;
+    if (swungTiming && (hit % 2) == 1)
+        t += rollSwing * spacing;
+    return t;
+}
 } // namespace tamzo::sequencer
 
 //==============================================================================
@@ -330,9 +450,71 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
         return;
     }
 
-    // Steps are not fired yet.
+    const auto swingTiming = tamzo::sequencer::makeSwingTiming (clock.grid, clock.samplesPerStep, blockState.swing);
+    const auto anySolo = std::any_of (blockState.pattern.lanes.begin(), blockState.pattern.lanes.end(),
+                                      [] (const LanePattern& lane) { return lane.solo; });
+
+    // The countdown runs per sample so that a fractional step length alternates between its two
+    // neighbouring whole lengths the same way whatever the block size.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (samplesUntilNextStep <= 0.0)
+        {
+            const auto k = nextStepIndex;
+            fireSequencerStep (k, i, numSamples, swingTiming, anySolo);
+            currentStep.store (k);
+            displayedStep.store (k);
+            nextStepIndex = (k + 1) % wrap;
+            samplesUntilNextStep += clock.samplesPerStep;
+        }
+
+        samplesUntilNextStep -= 1.0;
+    }
 }
 
-void PLOVEKAudioProcessor::fireSequencerStep (int, int, int, const tamzo::sequencer::SwingTiming&, bool) noexcept
+void PLOVEKAudioProcessor::fireSequencerStep (int k, int sample, int numSamples,
+                                              const tamzo::sequencer::SwingTiming& swingTiming, bool anySolo) noexcept
 {
+    const auto& clock = blockClock;
+    const auto stepsPerBar = clock.grid.stepsPerBar;
+
+    for (int laneIndex = 0; laneIndex < numVoices; ++laneIndex)
+    {
+        const auto& lane = blockState.pattern.lanes[(size_t) laneIndex];
+        if (lane.muted || (anySolo && ! lane.solo))
+            continue;
+
+        const auto len = tamzo::sequencer::laneLengthFor (lane.activeLength, clock.totalSteps);
+        const auto s = k % len;
+
+        if (! tamzo::sequencer::startsRegion (lane, s, stepsPerBar, len))
+            continue;
+
+        const auto& step = lane.steps[(size_t) s];
+        if (! step.active)
+            continue;
+
+        const auto base = tamzo::sequencer::roundHalfEven (sample + tamzo::sequencer::swingShiftFor (swingTiming, laneIndex, k));
+        const auto hits = tamzo::sequencer::rollHitsFor (step.rollDivision);
+        const auto glue = getEffectiveRollGlueLength (lane, s, stepsPerBar, len);
+        const auto spacing = glue * clock.samplesPerStep / hits;
+        const auto swungRoll = step.rollTiming == StepData::RollTiming::swing;
+        const auto velocity = std::clamp (step.velocity, 0.0f, 1.0f);
+
+        for (int hit = 0; hit < hits; ++hit)
+        {
+            const auto t = tamzo::sequencer::rollHitTime (hit, spacing, swungRoll, swingTiming.rollSwing);
+            const auto offset = base + tamzo::sequencer::roundHalfEven (t);
+
+            if (offset < numSamples)
+            {
+                if (triggerEvents.size() < triggerEvents.capacity())
+                    triggerEvents.push_back ({ laneIndex, s, velocity, step.pitch, offset });
+            }
+            else if (pendingSequencerTriggers.size() < pendingSequencerTriggers.capacity())
+            {
+                pendingSequencerTriggers.push_back ({ laneIndex, s, velocity, step.pitch, offset - numSamples, true });
+            }
+        }
+    }
 }

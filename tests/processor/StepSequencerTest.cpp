@@ -410,6 +410,31 @@ TEST_F (StepSequencer, StartStopAndRewindReachTheClockAtTheNextBlock)
     EXPECT_EQ (runner.run (5513, 512).size(), 1u);
 }
 
+TEST_F (StepSequencer, PrepareToPlayRestartsTheClockAtStepZero)
+{
+    editLiveState (*processor, [] (Processor& p)
+    {
+        for (int s = 0; s < 16; ++s)
+            p.pattern.lanes[0].steps[(size_t) s].active = true;
+        p.pattern.lanes[0].steps[2].rollDivision = 16;
+    });
+    processor->setInternalTransportPlaying (true);
+
+    BlockRunner runner (*processor);
+    runner.run (2 * 5513 + 600, 512);
+    EXPECT_FALSE (processor->pendingSequencerTriggers.empty());
+
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor->displayedStep.load(), 0);
+    EXPECT_TRUE (processor->pendingSequencerTriggers.empty());
+
+    // The transport still plays: step 0 on the first sample, then 6000 samples a step at 48 kHz.
+    const auto triggers = runner.run (6001, 256);
+    ASSERT_EQ (triggers.size(), 2u);
+    EXPECT_EQ (triggers[0].step, 0);
+    EXPECT_EQ (triggers[1].position - triggers[0].position, 6000);
+}
+
 TEST_F (StepSequencer, StopReachesTheClockEvenWhenTheLockIsBusy)
 {
     activate (0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });

@@ -477,7 +477,7 @@ void PLOVEKAudioProcessor::resetPattern()
             lane.activeLength = stepsPerBar;
         }
 
-        rewindStepClock();
+        requestStepClockRewind();
     }
 
     if (standalone)
@@ -487,15 +487,6 @@ void PLOVEKAudioProcessor::resetPattern()
         syncAutomationBindingRangeFromState (range);
 
     sendChangeMessage();
-}
-
-void PLOVEKAudioProcessor::rewindStepClock() noexcept
-{
-    // The transport flag and the primed state stay, so a running clock fires global step 0 next.
-    nextStepIndex = 0;
-    samplesUntilNextStep = 0.0;
-    currentStep.store (0);
-    displayedStep.store (0);
 }
 
 //==============================================================================

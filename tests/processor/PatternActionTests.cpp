@@ -394,13 +394,18 @@ void expectEmptyLanes (const PLOVEKAudioProcessor& p, int length)
     }
 }
 
-void expectRewoundClock (const PLOVEKAudioProcessor& p)
+void expectRewoundClock (PLOVEKAudioProcessor& p)
 {
-    EXPECT_EQ (p.nextStepIndex, 0);
-    EXPECT_EQ (p.samplesUntilNextStep, 0.0);
     EXPECT_EQ (p.currentStep.load(), 0);
     EXPECT_EQ (p.displayedStep.load(), 0);
     EXPECT_TRUE (p.transportPlaying);  // a running transport keeps running from step 0
+
+    // The audio thread takes the rewind at its next block: global step 0 fires on its first sample.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.currentStep.load(), 0);
+    EXPECT_EQ (p.nextStepIndex, 1);
     EXPECT_TRUE (p.stepClockPrimed);
 }
 } // namespace
@@ -408,6 +413,7 @@ void expectRewoundClock (const PLOVEKAudioProcessor& p)
 TEST_F (ResetPattern, StandaloneGoesBackToFourFourAtOneTwenty)
 {
     open (Wrapper::standalone);
+    processor->prepareToPlay (44100.0, 64);
     withState (makeEverythingNonDefault);
 
     processor->resetPattern();
@@ -422,6 +428,7 @@ TEST_F (ResetPattern, StandaloneGoesBackToFourFourAtOneTwenty)
 
 TEST_F (ResetPattern, HostedKeepsTheInternalMeterAndTempo)
 {
+    processor->prepareToPlay (44100.0, 64);
     withState (makeEverythingNonDefault);
 
     processor->resetPattern();

@@ -1,4 +1,5 @@
 #include "parameters/AutomationBindingFamilies.h"
+#include "parameters/ParameterNotification.h"
 
 #include <cmath>
 
@@ -323,7 +324,26 @@ PLOVEKAudioProcessor::AutomationBinding makeBoolBinding (Processor& processor, j
 } // namespace tamzo::automation
 
 //==============================================================================
-void PLOVEKAudioProcessor::syncAutomationParametersFromState (bool)
+namespace
+{
+constexpr float unchangedTolerance = 1.0e-7f;
+constexpr size_t maxRangeSyncCount = 256;
+
+// NaN on either side counts as a change, so a broken value is always overwritten.
+bool differsFrom (float current, float wanted) noexcept
+{
+    return ! (std::abs (current - wanted) <= unchangedTolerance);
+}
+
+// Float fields compare unequal also when either side is NaN. The roll fields have no
+// parameters and are left out.
+bool differsFrom (const tamzo::StepData& a, const tamzo::StepData& b) noexcept
+{
+    return a.active != b.active || a.velocity != b.velocity || a.pitch != b.pitch;
+}
+} // namespace
+
+void PLOVEKAudioProcessor::syncAutomationParametersFromState (bool notifyHost)
 {
     std::vector<float> values;
     values.reserve (automationBindings.size());
@@ -334,10 +354,104 @@ void PLOVEKAudioProcessor::syncAutomationParametersFromState (bool)
             values.push_back (binding.readFromState());
     }
 
+    // Pushing with notification calls straight back into parameterValueChanged and the
+    // host, so it happens only after the lock is released.
     for (size_t i = 0; i < values.size(); ++i)
     {
         auto& binding = automationBindings[i];
-        if (binding.parameter != nullptr && ! (std::abs (binding.parameter->getValue() - values[i]) <= 1.0e-7f))
-            binding.pushToHost (values[i], false);
+        const auto value = values[i];
+
+        if (binding.parameter == nullptr || ! differsFrom (binding.parameter->getValue(), value))
+            continue;
+
+        if (notifyHost)
+        {
+            const auto previous = presetParameterNotification;
+            presetParameterNotification = { this, (int) i, value };
+            binding.pushToHost (value, true);
+            presetParameterNotification = previous;
+        }
+        else
+        {
+            binding.pushToHost (value, false);
+        }
     }
+}
+
+void PLOVEKAudioProcessor::syncAutomationBindingRangeFromState (AutomationBindingRange range)
+{
+    const auto numBindings = automationBindings.size();
+    if (range.count == 0 || range.start >= numBindings)
+        return;
+
+    const auto count = std::min (range.count, numBindings - range.start);
+    if (count > maxRangeSyncCount)
+        return;
+
+    // One hold of the lock for the whole range, so the pushed values are one consistent picture.
+    std::array<float, maxRangeSyncCount> values {};
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        for (size_t i = 0; i < count; ++i)
+            values[i] = automationBindings[range.start + i].readFromState();
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& binding = automationBindings[range.start + i];
+        auto* parameter = binding.parameter;
+
+        if (parameter == nullptr || ! differsFrom (parameter->getValue(), values[i]))
+            continue;
+
+        parameter->beginChangeGesture();
+        binding.pushToHost (values[i], true);
+        parameter->endChangeGesture();
+    }
+}
+
+void PLOVEKAudioProcessor::syncChangedLaneAutomationParametersFromState (int lane, const LanePattern& before,
+                                                                         const LanePattern& after)
+{
+    const auto laneIndex = std::min<size_t> ((unsigned int) lane, (size_t) numVoices - 1);
+    const auto laneStart = laneBindingRanges[laneIndex].start;
+    const auto stepStart = laneStepBindingStart[laneIndex];
+
+    const auto syncOne = [this] (size_t index) { syncAutomationBindingRangeFromState ({ index, 1 }); };
+
+    if (before.activeLength != after.activeLength)  syncOne (laneStart);
+    if (before.complexity != after.complexity)      syncOne (laneStart + 1);
+    if (before.muted != after.muted)                syncOne (laneStart + 2);
+    if (before.solo != after.solo)                  syncOne (laneStart + 3);
+    if (before.volume != after.volume)              syncOne (laneStart + 4);
+    if (before.pan != after.pan)                    syncOne (laneStart + 5);
+
+    for (size_t s = 0; s < (size_t) tamzo::maxStepsPerLane; ++s)
+        if (differsFrom (before.steps[s], after.steps[s]))
+            syncAutomationBindingRangeFromState ({ stepStart + 3 * s, 3 });
+}
+
+void PLOVEKAudioProcessor::setAutomationGestureValue (size_t index, float value)
+{
+    if (index >= automationBindings.size() || automationBindings[index].parameter == nullptr)
+        return;
+
+    auto& binding = automationBindings[index];
+    binding.pushToHost (juce::jlimit (0.0f, 1.0f, value), true);
+
+    // The apply reads the parameter's stored value, so the state gets the snapped plain value.
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        binding.applyToState();
+    }
+
+    sendChangeMessage();
+}
+
+void PLOVEKAudioProcessor::applyAllAutomationBindingsToState()
+{
+    const juce::SpinLock::ScopedLockType lock (stateLock);
+    for (auto& binding : automationBindings)
+        if (binding.parameter != nullptr)
+            binding.applyToState();
 }

@@ -207,7 +207,7 @@ public:
     bool setInternalTransportPlaying (bool shouldPlay);
 
     // Switches between SEQ (0) and MIDI (any other value), stops the internal transport and
-    // rewinds the step clock. The caller syncs the sequencer-mode parameter afterwards.
+    // rewinds the step clock, then brings the sequencer-mode parameter in line.
     void setSequencerMode (int mode);
 
     // Rewinds the step clock to global step 0 and leaves the transport as it is, so that a

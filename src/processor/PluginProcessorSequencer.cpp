@@ -207,6 +207,8 @@ void PLOVEKAudioProcessor::setSequencerMode (int mode)
 
     currentStep.store (0);
     displayedStep.store (0);
+
+    syncAutomationBindingRangeFromState ({ sequencerModeBindingIndex, 1 });
 }
 
 void PLOVEKAudioProcessor::requestStepClockRewind() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChangeMessageCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <functional>
@@ -7,12 +8,6 @@
 
 namespace tamzo::test
 {
-// Counts the processor's change messages; dispatch them with dispatchPendingMessages().
-struct ChangeMessageCounter : juce::ChangeListener
-{
-    int count = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-};
 
 // Records what the host hears: parameter changes and change gestures, by parameter index.
 struct HostNotificationRecorder : juce::AudioProcessorListener
@@ -47,7 +42,7 @@ protected:
         close();
         processor = makeProcessor (wrapper);
         processor->dispatchPendingMessages();
-        processor->addChangeListener (&changes);
+        changes = std::make_unique<ChangeMessageCounter> (*processor);
         processor->addListener (&host);
     }
 
@@ -56,17 +51,15 @@ protected:
         if (processor == nullptr)
             return;
 
-        processor->removeChangeListener (&changes);
+        changes.reset();
         processor->removeListener (&host);
         processor.reset();
-        changes.count = 0;
         host.clear();
     }
 
     int changeMessages()
     {
-        processor->dispatchPendingMessages();
-        return changes.count;
+        return changes->count();
     }
 
     // Writes the live state directly, as a test's starting point.
@@ -116,7 +109,7 @@ protected:
     }
 
     std::unique_ptr<PLOVEKAudioProcessor> processor;
-    ChangeMessageCounter changes;
+    std::unique_ptr<ChangeMessageCounter> changes;
     HostNotificationRecorder host;
 };
 } // namespace tamzo::test

@@ -198,5 +198,17 @@ public:
     float chokeStep = 0.0f;
     int voiceType = 0;
     int metalTriggerCount = 0;
+
+private:
+    float draw() noexcept;
+    void setUpDirt() noexcept;
+    void setUpCymbalChain() noexcept;
+    void setUpClapFilters() noexcept;
+
+    template <dirt::Path path>
+    float shapeBeforeFilters (float x, CrushHoldSlot& slot) noexcept;
+
+    template <dirt::Path path>
+    float shapeAfterFilters (float x) noexcept;
 };
 } // namespace tamzo

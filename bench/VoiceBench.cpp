@@ -34,6 +34,17 @@ struct Voices
         voice.render (buffer, 0, blockSize);
     }
 
+    void setDirt (float crust, float fuzz, float drive, int placement)
+    {
+        for (auto& s : settings)
+        {
+            s.dirtCrust = crust;
+            s.dirtFuzz = fuzz;
+            s.dirtDrive = drive;
+            s.dirtPlacement = placement;
+        }
+    }
+
     std::array<std::unique_ptr<tamzo::DrumSynthVoice>, tamzo::numVoices> voices;
     std::array<tamzo::DrumVoiceState, tamzo::numVoices> settings;
 };
@@ -84,3 +95,61 @@ static void AllNineVoices (benchmark::State& state)
     reportRates (state, (int64_t) block * blockSize * tamzo::numVoices, (int64_t) block * blockSize);
 }
 BENCHMARK (AllNineVoices);
+
+// The dirt topologies on their most expensive ground: a snare rendered in two branches,
+// dirt before the filters (so both branches are shaped) and crush with sample-and-hold.
+static void DirtTopologyOnTwoBranchSnare (benchmark::State& state)
+{
+    struct Amounts
+    {
+        float fuzz, drive;
+    };
+    const Amounts amounts[] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.15f, 1.0f } };
+    const auto path = (int) state.range (0);
+
+    juce::ScopedNoDenormals noDenormals;
+    Voices voices;
+    voices.setDirt (1.0f, amounts[path].fuzz, amounts[path].drive, 0);
+    voices.settings[1].noiseAmpAdsr.decay = 0.2f;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int block = 0;
+
+    voices.render (1, buffer, 0);
+    if ((int) voices.voices[1]->dirtPath != path || ! voices.voices[1]->usesTwoBranchForm())
+    {
+        state.SkipWithError ("not the intended topology");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        voices.render (1, buffer, block++);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRates (state, (int64_t) block * blockSize, (int64_t) block * blockSize);
+}
+BENCHMARK (DirtTopologyOnTwoBranchSnare)->DenseRange (0, 4)->ArgName ("path");
+
+// All nine voices with every dirt stage at full amount before the filters.
+static void AllNineVoicesWorstCaseDirt (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    Voices voices;
+    voices.setDirt (1.0f, 1.0f, 1.0f, 0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        for (int type = 0; type < tamzo::numVoices; ++type)
+            voices.render (type, buffer, block);
+        ++block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRates (state, (int64_t) block * blockSize * tamzo::numVoices, (int64_t) block * blockSize);
+}
+BENCHMARK (AllNineVoicesWorstCaseDirt);

@@ -12,4 +12,8 @@ enum class Path : int
     fuzzDrive = 3,
     lightFuzzDrive = 4
 };
+
+// The fuzz amount as the ear wants it: fast through the first fifth, gentler above.
+// Straight lines between breakpoints; the amount is limited to 0..1.
+float fuzzResponse (float amount) noexcept;
 } // namespace tamzo::dirt

@@ -608,9 +608,134 @@ void DrumSynthVoice::setUpClapFilters() noexcept
 
 void DrumSynthVoice::setUpDirt() noexcept
 {
-    dirtPath = dirt::Path::none;
-    crushEnabled = false;
+    // Fuzz belongs to the drums with a body; hats, clap and crash ignore the setting.
+    const auto fuzzActive = state.dirtFuzz > 0.001f && isTextureType (voiceType);
+    if (fuzzActive)
+    {
+        const auto k = dirt::fuzzResponse (limit (state.dirtFuzz, 0.0f, 1.0f));
+        const auto hard = limit ((k - 0.3f) / 0.7f, 0.0f, 1.0f);
+        const auto heavy = limit ((k - 0.45f) / 0.55f, 0.0f, 1.0f);
+
+        fuzzInputGain = 5.0f * k * k + 4.0f * k + 1.0f;
+        fuzzMix = limit (0.96f * k + 0.04f, 0.0f, 1.0f);
+        fuzzCompensation = 1.0f / (0.55f * heavy * heavy + 0.72f * k + 1.0f);
+        fuzzAsymmetry = (0.16f * k + 0.1f) * k;
+        fuzzHardBlend = hard;
+        fuzzHardGain = 7.0f * hard + 1.0f;
+        fuzzMakeup = 1.12f * (1.0f - 0.4f * hard) * (1.12f - 0.12f * k);
+    }
+    else
+    {
+        fuzzInputGain = 1.0f;
+        fuzzMix = 0.0f;
+        fuzzCompensation = 1.0f;
+        fuzzAsymmetry = 0.0f;
+        fuzzHardBlend = 0.0f;
+        fuzzHardGain = 1.0f;
+        fuzzMakeup = 1.0f;
+    }
+
+    const auto driveActive = state.dirtDrive > 0.001f;
+    if (driveActive)
+    {
+        const auto d = limit (state.dirtDrive, 0.0f, 1.0f);
+        const auto hard = limit ((d - 0.3f) / 0.7f, 0.0f, 1.0f);
+        const auto heavy = limit ((d - 0.45f) / 0.55f, 0.0f, 1.0f);
+
+        driveInputGain = 5.0f * d * d + 4.0f * d + 1.0f;
+        driveMix = limit (0.96f * d + 0.04f, 0.0f, 1.0f);
+        driveCompensation = 1.0f / (0.55f * heavy * heavy + 0.72f * d + 1.0f);
+        driveAsymmetry = (0.16f * d + 0.1f) * d;
+        driveMakeup = 1.34f * (1.0f - 0.08f * hard);
+    }
+    else
+    {
+        driveInputGain = 1.0f;
+        driveMix = 0.0f;
+        driveCompensation = 1.0f;
+        driveAsymmetry = 0.0f;
+        driveMakeup = 1.0f;
+    }
+
+    // The crush values other than the switch stay as they were while crush is off:
+    // nothing reads them then.
+    const auto crust = unit (state.dirtCrust);
+    crushEnabled = crust > 0.001f;
+    if (crushEnabled)
+    {
+        const auto bits = 15.0f - 11.0f * std::pow (crust, 0.85f);
+        crushLevels = std::exp2 (bits - 1.0f);
+        holdEnabled = crust > 0.35f;
+        crushErrorGain = 0.55f * crust;
+        crushMix = 0.92f * crust + 0.08f;
+        if (holdEnabled)
+            holdLength = 1 + (int) std::lround (15.0f * (crust - 0.35f) / 0.65f);
+    }
+
     crushHold = {};
+
+    if (fuzzActive && driveActive)
+        dirtPath = fuzzHardBlend == 0.0f ? dirt::Path::lightFuzzDrive : dirt::Path::fuzzDrive;
+    else if (fuzzActive)
+        dirtPath = dirt::Path::fuzz;
+    else if (driveActive)
+        dirtPath = dirt::Path::drive;
+    else
+        dirtPath = dirt::Path::none;
+}
+
+float DrumSynthVoice::crushSample (float x, CrushHoldSlot& slot) const noexcept
+{
+    if (holdEnabled)
+    {
+        if (slot.holdCounter >= 1)
+        {
+            --slot.holdCounter;
+            x = slot.heldSample;
+        }
+        else
+        {
+            slot.heldSample = x;
+            slot.holdCounter = holdLength;
+        }
+    }
+    else
+    {
+        slot.heldSample = x;
+        slot.holdCounter = 0;
+    }
+
+    // The step error is exaggerated before it is mixed back, which is what makes the
+    // coarse settings sound broken rather than merely quiet.
+    const auto q = std::round (x * crushLevels) / crushLevels;
+    const auto y = ((q - x) * crushErrorGain + q - x) * crushMix + x;
+    return clampSignal (y, -1.2f, 1.2f);
+}
+
+template <bool withHardClip>
+float DrumSynthVoice::fuzz (float x) const noexcept
+{
+    const auto g = fuzzInputGain * x * (x >= 0.0f ? 1.0f + fuzzAsymmetry : 1.0f - fuzzAsymmetry);
+    auto w = g / (std::abs (g) + 1.0f);
+
+    if constexpr (withHardClip)
+    {
+        const auto threshold = 1.0f - 0.42f * fuzzHardBlend;
+        const auto h = clampSignal (fuzzHardGain * g, -threshold, threshold) / threshold;
+        w = (h - w) * fuzzHardBlend + w;
+    }
+
+    return clampSignal ((w * fuzzCompensation * fuzzMakeup - x) * fuzzMix + x, -1.2f, 1.2f);
+}
+
+float DrumSynthVoice::fuzzSample (float x) const noexcept { return fuzz<true> (x); }
+float DrumSynthVoice::lightFuzzSample (float x) const noexcept { return fuzz<false> (x); }
+
+float DrumSynthVoice::driveSample (float x) const noexcept
+{
+    const auto g = driveInputGain * x * (x >= 0.0f ? 1.0f + driveAsymmetry : 1.0f - driveAsymmetry);
+    const auto c = std::abs (g) < 1.0f ? g - g * g * g / 3.0f : std::copysign (2.0f / 3.0f, g);
+    return (c * driveCompensation * driveMakeup - x) * driveMix + x;
 }
 
 void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -632,15 +757,34 @@ void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, 
 }
 
 template <dirt::Path path>
-float DrumSynthVoice::shapeBeforeFilters (float x, CrushHoldSlot&) noexcept
+float DrumSynthVoice::fuzzAndDrive (float x) const noexcept
 {
-    return x;
+    if constexpr (path == dirt::Path::fuzz)
+        return fuzzSample (x);
+    else if constexpr (path == dirt::Path::drive)
+        return clampSignal (driveSample (x), -1.2f, 1.2f);
+    else if constexpr (path == dirt::Path::fuzzDrive)
+        return driveSample (fuzzSample (x)); // the fuzz has bounded it already
+    else if constexpr (path == dirt::Path::lightFuzzDrive)
+        return driveSample (lightFuzzSample (x));
+    else
+        return x;
+}
+
+template <dirt::Path path>
+float DrumSynthVoice::shapeBeforeFilters (float x, CrushHoldSlot& slot) noexcept
+{
+    if (crushEnabled)
+        x = crushSample (x, slot);
+    return fuzzAndDrive<path> (x);
 }
 
 template <dirt::Path path>
 float DrumSynthVoice::shapeAfterFilters (float x) noexcept
 {
-    return x;
+    if (crushEnabled)
+        x = crushSample (x, crushHold[0]);
+    return x == 0.0f ? x : fuzzAndDrive<path> (x);
 }
 
 template <dirt::Path path>

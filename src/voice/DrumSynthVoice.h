@@ -93,6 +93,13 @@ public:
     bool usesTwoBranchForm() const noexcept;
     bool usesSplitSnareFilters() const noexcept;
 
+    // The dirt stages on one sample, with the parameters of the last trigger. Crush also
+    // keeps its sample-and-hold in the given slot; light fuzz is fuzz without its hard clip.
+    float crushSample (float x, CrushHoldSlot& slot) const noexcept;
+    float fuzzSample (float x) const noexcept;
+    float lightFuzzSample (float x) const noexcept;
+    float driveSample (float x) const noexcept;
+
     //==============================================================================
     double sampleRate = 44100.0;
     DrumVoiceState state;
@@ -204,6 +211,12 @@ private:
     void setUpDirt() noexcept;
     void setUpCymbalChain() noexcept;
     void setUpClapFilters() noexcept;
+
+    template <bool withHardClip>
+    float fuzz (float x) const noexcept;
+
+    template <dirt::Path path>
+    float fuzzAndDrive (float x) const noexcept;
 
     template <dirt::Path path>
     float shapeBeforeFilters (float x, CrushHoldSlot& slot) noexcept;

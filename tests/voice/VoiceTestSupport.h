@@ -62,16 +62,18 @@ inline StereoRender renderHit (DrumSynthVoice& voice,
 
 inline float peakOf (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
+    const auto end = std::min (to, x.size());
     float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
+    for (auto i = std::min (from, end); i < end; ++i)
         peak = std::max (peak, std::abs (x[i]));
     return peak;
 }
 
 inline double energyOf (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
+    const auto end = std::min (to, x.size());
     double sum = 0.0;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
+    for (auto i = std::min (from, end); i < end; ++i)
         sum += (double) x[i] * (double) x[i];
     return sum;
 }

@@ -8,7 +8,8 @@ namespace tamzo
 {
 namespace
 {
-// JUCE's approximately-equal test with its default tolerance.
+// Approximately equal: apart by no more than the smallest normal float, or by one float
+// epsilon relative to the larger; a value that is not finite matches only itself.
 bool valuesMatch (float x, float y) noexcept
 {
     if (! std::isfinite (x) || ! std::isfinite (y))

@@ -101,6 +101,56 @@ TEST (VoiceEnvelopes, StartingRestartsFromZero)
     EXPECT_FLOAT_EQ (voice->ampEnvelope.getNextSample(), 1.0f / 480.0f);
 }
 
+// Amplitude of a 2.2 kHz sine (20 samples a cycle) in windows of one cycle.
+std::vector<float> windowPeaks (const std::vector<float>& x, size_t window)
+{
+    std::vector<float> peaks;
+    for (size_t from = 0; from + window <= x.size(); from += window)
+        peaks.push_back (tamzo::test::peakOf (x, from, from + window));
+    return peaks;
+}
+
+TEST (VoiceEnvelopes, RenderedHitFollowsAttackDecayGateAndRelease)
+{
+    auto settings = tamzo::makeDefaultVoiceState (0);
+    settings.osc1Frequency = 1.0f;
+    settings.blendOsc1 = 1.0f;
+    settings.blendOsc2 = settings.blendNoise = 0.0f;
+    settings.fmAmount = settings.noiseFmAmount = 0.0f;
+    settings.pitchSweepAmount = 0.0f;
+    settings.punch = 0.0f;
+    settings.filterCutoff = 1.0f;
+    settings.ampAdsr = settings.noiseAmpAdsr = settings.filterAdsr = settings.noiseFilterAdsr = { 0.0f, 0.05f, 0.5f, 0.1f };
+
+    constexpr double rate = 44100.0;
+    auto voice = tamzo::test::makePreparedVoice (0, rate);
+    const auto hit = tamzo::test::renderHit (*voice, settings, 0, 0.2);
+
+    const auto attack = 0.001 * rate;
+    const auto decay = (2.999 * 0.05 * 0.05 + 0.001) * rate;
+    const auto gate = std::round ((0.18 * 0.05 + 0.02) * rate);
+    const auto release = (2.999 * 0.1 * 0.1 + 0.001) * rate;
+
+    // The loudest cycle is the first after the attack.
+    const auto peaks = windowPeaks (hit.left, 20);
+    const auto loudest = (size_t) (std::max_element (peaks.begin(), peaks.end()) - peaks.begin());
+    EXPECT_NEAR ((double) loudest * 20.0, attack, 20.0);
+
+    // The decay levels off at the sustain once its time has passed.
+    size_t plateau = loudest + 1;
+    while (plateau + 1 < peaks.size() && peaks[plateau + 1] < 0.995f * peaks[plateau])
+        ++plateau;
+    EXPECT_NEAR ((double) plateau * 20.0, attack + decay, 40.0);
+
+    // After the gate the release takes the sustain level to exact silence.
+    int lastSound = 0;
+    for (int i = 0; i < (int) hit.left.size(); ++i)
+        if (hit.left[(size_t) i] != 0.0f)
+            lastSound = i;
+    EXPECT_NEAR (lastSound, gate + release, 3.0);
+    EXPECT_GT (peaks[(size_t) (gate / 20.0) - 2], 0.9f * peaks[plateau]) << "sustain holds until the gate";
+}
+
 struct FormCase
 {
     const char* what;

@@ -58,6 +58,10 @@ inline float clampSignal (float x, float lo, float hi) noexcept { return x < lo 
 
 inline float frac (float x) noexcept { return x - std::floor (x); }
 
+// An envelope level (0..1) to a positive power. Most of a voice's life is spent with its
+// envelopes at rest, so the silent case skips the call; the result is the same.
+inline float levelPower (float level, float exponent) noexcept { return level > 0.0f ? std::pow (level, exponent) : 0.0f; }
+
 inline bool isTextureType (int type) noexcept { return type == 0 || type == 1 || (type >= 5 && type <= 7); }
 inline bool isMetalType (int type) noexcept { return type == 2 || type == 3 || type == 4 || type == 8; }
 inline bool isCymbalType (int type) noexcept { return type == 2 || type == 3 || type == 8; }
@@ -1092,7 +1096,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             }
 
             const auto amp = unit (envA);
-            const auto ampSoft = std::pow (amp, 0.9f);
+            const auto ampSoft = levelPower (amp, 0.9f);
             const auto g0 = limit ((timeMs - clapLateStartMs) / clapLateRiseMs, 0.0f, 1.0f);
             const auto lateRise = g0 * g0 * (3.0f - 2.0f * g0);
 
@@ -1100,7 +1104,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             const auto lowNoise = clapFilters[4].processSingleSampleRaw (clapFilters[3].processSingleSampleRaw (mixedNoise));
             const auto highNoise = clapFilters[6].processSingleSampleRaw (clapFilters[5].processSingleSampleRaw (noise));
 
-            const auto oscPart = std::pow (amp, clapOscExponent) * (o1x * clapOsc1Gain + o2x * clapOsc2Gain) * clapOscScale * envelope;
+            const auto oscPart = levelPower (amp, clapOscExponent) * (o1x * clapOsc1Gain + o2x * clapOsc2Gain) * clapOscScale * envelope;
             const auto bandPart = bandNoise * envelope * clapBandScale;
             const auto latePart = lowNoise * ampSoft * lateRise * clapLateScale;
             const auto tailPart = clapTailScale != 0.0f
@@ -1125,7 +1129,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
 
         // Filters follow their envelopes at the full rate; the caches make a settled
         // envelope cost nothing.
-        const auto shapedF = std::pow (unit (envF), 0.68f);
+        const auto shapedF = levelPower (unit (envF), 0.68f);
         auto signal = 0.0f;
         if (twoBranches || splitFilters)
         {
@@ -1135,16 +1139,16 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 noiseSide = shapeBeforeFilters<path> (noiseSide, crushHold[1]);
             }
 
-            const auto shapedG = twoBranches ? std::pow (unit (envG), 0.68f) : shapedF;
+            const auto shapedG = twoBranches ? levelPower (unit (envG), 0.68f) : shapedF;
             updateFilterForMode (oscFilter, oscFilterCache, oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF), oscQ);
             updateFilterForMode (noiseFilter, noiseFilterCache, noiseMode, juce::jlimit (80.0f, 12000.0f, noiseBase + noiseRange * shapedG), noiseQ);
             const auto yo = oscFilter.processSingleSampleRaw (oscSide);
             const auto yn = noiseFilter.processSingleSampleRaw (noiseSide);
 
-            auto go = bodyLevel * std::pow (unit (envA), ampExponent) * ampGain;
+            auto go = bodyLevel * levelPower (unit (envA), ampExponent) * ampGain;
             if (twoBranches)
             {
-                auto gn = bodyLevel * std::pow (unit (envN), ampExponent) * ampGain;
+                auto gn = bodyLevel * levelPower (unit (envN), ampExponent) * ampGain;
                 if (isClap)
                 {
                     go = limit (go * clapGain, 0.0f, 1.45f);
@@ -1165,7 +1169,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             updateFilterForMode (oscFilter, oscFilterCache, oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF), oscQ);
             const auto y = oscFilter.processSingleSampleRaw (mono);
 
-            auto go = bodyLevel * std::pow (unit (envA), ampExponent) * ampGain;
+            auto go = bodyLevel * levelPower (unit (envA), ampExponent) * ampGain;
             if (isClap)
                 go = limit (go * clapGain, 0.0f, 1.45f);
             signal = y * go;
@@ -1240,15 +1244,12 @@ template void DrumSynthVoice::renderTopology<dirt::Path::drive> (juce::AudioBuff
 template void DrumSynthVoice::renderTopology<dirt::Path::fuzzDrive> (juce::AudioBuffer<float>&, int, int);
 template void DrumSynthVoice::renderTopology<dirt::Path::lightFuzzDrive> (juce::AudioBuffer<float>&, int, int);
 
-void DrumSynthVoice::updateFilterForMode (juce::SingleThreadedIIRFilter& filter,
-                                          FilterUpdateCache& cache,
-                                          int mode,
-                                          float cutoffHz,
-                                          float q) noexcept
+void DrumSynthVoice::designFilter (juce::SingleThreadedIIRFilter& filter,
+                                   FilterUpdateCache& cache,
+                                   int mode,
+                                   float cutoffHz,
+                                   float q) noexcept
 {
-    if (cache.valid && cache.mode == mode && cache.cutoff == cutoffHz && cache.q == q)
-        return;
-
     filter.setCoefficients (makeCoefficients (mode, sampleRate, cutoffHz, q));
     cache = { mode, cutoffHz, q, true };
 }

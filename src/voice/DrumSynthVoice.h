@@ -80,7 +80,11 @@ public:
                               FilterUpdateCache& cache,
                               int mode,
                               float cutoffHz,
-                              float q) noexcept;
+                              float q) noexcept
+    {
+        if (! (cache.valid && cache.mode == mode && cache.cutoff == cutoffHz && cache.q == q))
+            designFilter (filter, cache, mode, cutoffHz, q);
+    }
 
     // The clap burst envelope at timeMs after the hit, soft or tight shape.
     static float getClapBurstEnvelopeValue (float timeMs, bool soft, float spread) noexcept;
@@ -207,6 +211,7 @@ public:
     int metalTriggerCount = 0;
 
 private:
+    void designFilter (juce::SingleThreadedIIRFilter& filter, FilterUpdateCache& cache, int mode, float cutoffHz, float q) noexcept;
     float draw() noexcept;
     void setUpDirt() noexcept;
     void setUpCymbalChain() noexcept;

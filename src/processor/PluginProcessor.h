@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/PublishedSnapshot.h"
 #include "processor/SequencerTiming.h"
 #include "state/StateTypes.h"
 #include "voice/DrumSynthVoice.h"
@@ -274,8 +275,10 @@ public:
 
     //==============================================================================
     // Textures
-    juce::AudioFormatManager formatManager;
-    std::shared_ptr<const TextureSet> loadedTextureSamples;
+    // Decoding only reads the registered formats, so a const load may use it.
+    mutable juce::AudioFormatManager formatManager;
+    // Readers take it without waiting; see PublishedSnapshot.
+    tamzo::PublishedSnapshot<const TextureSet> loadedTextureSamples;
     juce::CriticalSection retiredTextureSetsLock;
     std::vector<std::shared_ptr<const TextureSet>> retiredTextureSets;
 
@@ -324,6 +327,13 @@ public:
 
 private:
     void copyLiveStateToAudioCache();
+
+    // Publisher side of the textures: keeps every buffer and path handed towards the audio
+    // thread until nobody else holds it. Guarded by retiredTextureSetsLock.
+    tamzo::TextureReferenceKeeper textureReferenceKeeper;
+    void keepTextureReferences (const TextureSet& set);
+    void keepTextureReferences (const std::array<DrumVoiceState, tamzo::numVoices>& states);
+    void releaseUnusedTextureReferences() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)
 };

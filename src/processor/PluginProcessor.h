@@ -335,5 +335,11 @@ private:
     void keepTextureReferences (const std::array<DrumVoiceState, tamzo::numVoices>& states);
     void releaseUnusedTextureReferences() noexcept;
 
+    // Which request the preview is playing: the requester counts its starts under previewMutex,
+    // the callback remembers the last one it copied, and the first block of a new one starts it
+    // at position 0 even when the start fell in the middle of a block.
+    std::uint64_t previewRequestGeneration = 0;
+    std::uint64_t previewGenerationPlaying = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)
 };

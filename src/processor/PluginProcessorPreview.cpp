@@ -109,14 +109,17 @@ void PLOVEKAudioProcessor::startPresetPreview (const PresetPreviewState& request
     }
 
     {
+        // The position and the reset go with the request: a block that copies the new request
+        // must also see it start from the beginning.
         const juce::ScopedLock lock (previewMutex);
         previewRequest = request;
+        ++previewRequestGeneration;
+        previewPosition.store (0);
+        previewLengthSamples.store (request.lengthSamples);
+        previewResetRequested.store (true);
     }
 
-    previewPosition.store (0);
-    previewLengthSamples.store (request.lengthSamples);
     previewSuspendsSequencer.store (suspendsSequencer);
-    previewResetRequested.store (true);
     previewActive.store (true);
 }
 
@@ -169,14 +172,20 @@ void PLOVEKAudioProcessor::renderPresetPreview (juce::AudioBuffer<float>& buffer
     }
 
     const PresetPreviewState preview = previewRequest;
+    const auto generation = previewRequestGeneration;
+    const auto startsNow = generation != previewGenerationPlaying;
+    previewGenerationPlaying = generation;
+    if (startsNow)
+        previewPosition.store (0);
+    const auto reset = previewResetRequested.exchange (false) || startsNow;
+    const auto start = previewPosition.fetch_add (numSamples);
     previewMutex.exit();
 
-    if (previewResetRequested.exchange (false))
+    if (reset)
         for (auto& voice : previewVoices)
             voice.reset();
 
     previewTriggerEvents.clear();
-    const auto start = previewPosition.fetch_add (numSamples);
     const auto end = (std::int64_t) start + numSamples;
 
     if (preview.lengthSamples > 0 && start >= preview.lengthSamples)

@@ -144,7 +144,7 @@ TEST_F (PatternRender, StemsAddUpToTheMix)
 
     const auto peak = mix.getMagnitude (0, mix.getNumSamples());
     EXPECT_LT (peak, 0.9f) << "the master stage must not clip here";
-    EXPECT_LE (maxDifference (mix, sum), 1.0e-5f * std::max (peak, 1.0f));
+    EXPECT_LE (maxDifference (mix, sum), 1.0e-5f * std::max (peak, 1.0e-3f));
 }
 
 TEST_F (PatternRender, MutedLaneStemIsSilent)

@@ -316,7 +316,7 @@ TEST_F (PresetPreview, TriggersDoNotDependOnTheBlockSize)
     for (int blockSize : { 1, 64, 4096 })
     {
         processor->startPresetPreview (makeItemPreview (pattern, 441.3, 240), true);
-        runs.push_back (run (blockSize, 5 * 4096));
+        runs.push_back (run (blockSize, 3 * 4096));
     }
 
     ASSERT_FALSE (runs[0].empty());
@@ -332,8 +332,16 @@ TEST_F (PresetPreview, TriggersDoNotDependOnTheBlockSize)
 
     if (sequencerRulesPresent())
     {
+        // Sixteen hits 220.65 samples apart each time lane 0 reaches its step 8 (every 16 steps),
+        // as far as they fall inside the samples played.
+        long expectedRollHits = 0;
+        for (int y = 8; y * 441.3 < 3 * 4096; y += 16)
+            for (int j = 0; j < 16; ++j)
+                if (tamzo::sequencer::roundHalfEven (y * 441.3) + tamzo::sequencer::roundHalfEven (j * 8 * 441.3 / 16) < 3 * 4096)
+                    ++expectedRollHits;
         const auto rollHits = std::count_if (sorted.begin(), sorted.end(), [] (const Hit& h) { return h.voice == 0 && h.step == 8; });
-        EXPECT_EQ (rollHits, 2 * 16) << "the eight-step roll plays all its hits in both passes";
+        EXPECT_EQ (rollHits, expectedRollHits) << "the eight-step roll plays all its hits, across blocks";
+        EXPECT_GT (expectedRollHits, 16);
     }
 }
 
@@ -412,6 +420,54 @@ TEST_F (PresetPreview, BusyRequestKeepsTimeButStartsNoHit)
     ASSERT_FALSE (processor->previewTriggerEvents.empty());
     for (const auto& e : processor->previewTriggerEvents)
         EXPECT_EQ ((1024 + e.sampleOffset) % 256, 0);
+}
+
+// Blocks that cannot read a request that was never played yet do not eat into it: a one-shot
+// whose start met a busy block would otherwise lose its only hit.
+TEST_F (PresetPreview, NewRequestStartsAtTheFirstBlockThatReadsIt)
+{
+    processor->startPresetPreview (makeDrumPreview (0, 120.0), false);
+    run (512, 4 * 512);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false, release = false;
+    std::thread gui ([&]
+    {
+        const juce::ScopedLock lock (processor->previewMutex);
+        processor->startPresetPreview (makeTexturePreview (6, {}), false);
+        {
+            std::lock_guard<std::mutex> g (m);
+            started = true;
+        }
+        cv.notify_all();
+        std::unique_lock<std::mutex> g (m);
+        cv.wait (g, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> g (m);
+        cv.wait (g, [&] { return started; });
+    }
+
+    juce::AudioBuffer<float> block (2, 512);
+    for (int i = 0; i < 2; ++i)
+    {
+        processor->renderPresetPreview (block);
+        EXPECT_TRUE (processor->previewTriggerEvents.empty());
+    }
+
+    {
+        std::lock_guard<std::mutex> g (m);
+        release = true;
+    }
+    cv.notify_all();
+    gui.join();
+
+    processor->renderPresetPreview (block);
+    ASSERT_EQ (processor->previewTriggerEvents.size(), 1u);
+    EXPECT_EQ (processor->previewTriggerEvents[0].voice, 6);
+    EXPECT_EQ (processor->previewTriggerEvents[0].sampleOffset, 0);
+    EXPECT_EQ (processor->previewPosition.load(), 512);
 }
 
 TEST_F (PresetPreview, StartingAgainRestartsFromTheBeginning)

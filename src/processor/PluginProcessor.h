@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -193,6 +194,28 @@ public:
     void resetPattern();
     void mutateVoice (const juce::String& drumName, float amount);
 
+    // The same edits with a caller's generator, for a repeatable result; the two above seed one randomly.
+    void randomisePatternUsing (juce::Random& random);
+    void mutateVoiceUsing (const juce::String& drumName, float amount, juce::Random& random);
+
+    //==============================================================================
+    // Transport and mode switches of the GUI (message thread). The live flags change under
+    // stateLock; the step clock, which belongs to the audio thread, follows at the start of
+    // its next block.
+
+    // Starts (only in SEQ mode while the host is not playing) or stops the internal transport
+    // and returns the step clock to its stopped values; returns whether the transport now plays.
+    bool setInternalTransportPlaying (bool shouldPlay);
+
+    // Switches between SEQ (0) and MIDI (any other value), stops the internal transport and
+    // rewinds the step clock, then brings the sequencer-mode parameter in line.
+    void setSequencerMode (int mode);
+
+    // Rewinds the step clock to global step 0 and leaves the transport as it is, so that a
+    // running transport fires step 0 at the start of the next block. Call it while holding
+    // stateLock together with the pattern edit it belongs to.
+    void requestStepClockRewind() noexcept;
+
     //==============================================================================
     // Sequencer rules shared by the live clock, the preview and the offline render
     static int getEffectiveRollGlueLength (const LanePattern& lane, int stepIndex, int stepsPerBar, int laneLength);
@@ -340,6 +363,42 @@ private:
     // at position 0 even when the start fell in the middle of a block.
     std::uint64_t previewRequestGeneration = 0;
     std::uint64_t previewGenerationPlaying = 0;
+
+    //==============================================================================
+    // Audio thread
+    struct BlockClock
+    {
+        bool hostDriven = false;
+        bool hasPpq = false;
+        double ppq = 0.0;
+        double bpm = 120.0;
+        tamzo::sequencer::BarGrid grid;
+        int totalSteps = 16;
+        double quartersPerStep = 0.25;
+        double samplesPerStep = 5512.5;
+        int wrap = 16;
+    };
+
+    void applyPendingParameterChanges() noexcept;
+    void takeBlockState() noexcept;
+    void applyStepClockRequests (std::uint32_t requests) noexcept;
+    void readHostTransport (int numSamples);
+    void collectPadAuditions() noexcept;
+    void collectMidiNotes (juce::MidiBuffer& midiMessages) noexcept;
+    void scheduleSequencerSteps (int numSamples) noexcept;
+    void fireSequencerStep (int step, int sample, int numSamples,
+                            const tamzo::sequencer::SwingTiming& swingTiming, bool anySolo) noexcept;
+    void publishOutputPeaks (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // The block's own copy of the state: everything after the copy reads only this.
+    AudioStateCache blockState;
+    BlockClock blockClock;
+
+    // Clock resets asked for by the message thread, taken at the start of the next block.
+    static constexpr std::uint32_t stopClockRequest = 1u;    // stopped values, carried hits dropped
+    static constexpr std::uint32_t rewindClockRequest = 2u;  // global step 0 next
+    std::atomic<std::uint32_t> stepClockRequests { 0 };
+    std::atomic<bool> requestedTransportPlaying { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)
 };

@@ -27,10 +27,7 @@ void collectPatternRenderEvents (const Processor::Pattern& pattern, float swing,
 
     const auto stepsPerBar = grid.stepsPerBar;
     const auto totalSteps = totalStepsFor (grid, pattern.patternBars);
-    const auto swingPeriod = grid.compound ? 3 : 2;
-    const auto swingShift = (grid.compound ? 0.33 : 0.5) * samplesPerStep;
-    const auto swingCentre = swing < 0.0f ? -0.5f : std::min (swing, 1.0f) - 0.5f;
-    const auto rollSwing = std::clamp (0.25f * std::min (swing, 1.0f), 0.0f, 0.15f);
+    const auto swingTiming = makeSwingTiming (grid, samplesPerStep, swing);
 
     bool anySolo = false;
     for (const auto& lane : pattern.lanes)
@@ -52,14 +49,7 @@ void collectPatternRenderEvents (const Processor::Pattern& pattern, float swing,
             if (! startsRegion (lane, s, stepsPerBar, totalSteps) || ! step.active)
                 continue;
 
-            double shift = 0.0;
-            if (s % swingPeriod == 1)
-            {
-                const auto o = laneSwingWeights[laneNumber] * swingCentre + 0.5f;
-                const auto f = o < 0.0f ? -1.0f : (std::min (o, 1.0f) - 0.5f) * 2.0f;
-                shift = f * swingShift;
-            }
-            const auto base = roundHalfEven (s * samplesPerStep + shift);
+            const auto base = roundHalfEven (s * samplesPerStep + swingShiftFor (swingTiming, laneNumber, s));
 
             const auto h = rollHitsFor (step.rollDivision);
             const auto g = Processor::getEffectiveRollGlueLength (lane, s, stepsPerBar, totalSteps);
@@ -67,12 +57,8 @@ void collectPatternRenderEvents (const Processor::Pattern& pattern, float swing,
             const auto swungRoll = step.rollTiming == Processor::StepData::RollTiming::swing;
 
             for (int j = 0; j < h; ++j)
-            {
-                auto t = j * spacing;
-                if (swungRoll && j % 2 == 1)
-                    t += rollSwing * spacing;
-                events.push_back ({ laneNumber, s, std::clamp (step.velocity, 0.0f, 1.0f), step.pitch, base + roundHalfEven (t) });
-            }
+                events.push_back ({ laneNumber, s, std::clamp (step.velocity, 0.0f, 1.0f), step.pitch,
+                                    base + roundHalfEven (rollHitTime (j, spacing, swungRoll, swingTiming.rollSwing)) });
         }
     }
 }

@@ -37,16 +37,28 @@ inline int totalStepsFor (const BarGrid& g, int patternBars) noexcept
     return patternBars >= 2 ? g.stepsPerBar * 2 : g.stepsPerBar;
 }
 
+inline double quartersPerStepFor (const BarGrid& g) noexcept
+{
+    return (4.0 / g.denominator) * g.numerator / g.stepsPerBar;
+}
+
 inline double samplesPerStepFor (const BarGrid& g, double bpm, double sampleRate) noexcept
 {
     return std::max (1.0, (60.0 / std::max (bpm, 1.0)) * (4.0 / g.denominator) * g.numerator / g.stepsPerBar * sampleRate);
+}
+
+// A lane plays at least one step and never more than the whole pattern.
+inline int laneLengthFor (int activeLength, int totalSteps) noexcept
+{
+    return std::clamp (activeLength, 1, std::max (totalSteps, 1));
 }
 } // namespace tamzo::sequencer
 
 namespace tamzo
 {
 struct LanePattern;
-}
+struct Pattern;
+} // namespace tamzo
 
 namespace tamzo::sequencer
 {
@@ -61,4 +73,26 @@ bool startsRegion (const LanePattern& lane, int s, int stepsPerBar, int laneLeng
 
 // Sample positions computed from fractional times round to nearest, ties to even.
 int roundHalfEven (double value) noexcept;
+
+// Where the global step count wraps so that lanes of different lengths line up again:
+// the least common multiple of the pattern's steps and every lane's length, at most 240.
+constexpr int maxGlobalWrap = 240;
+int globalWrapFor (const Pattern& pattern, int totalSteps) noexcept;
+
+// Swing of one block (or one offline render) for a grid, a step length and the swing amount.
+struct SwingTiming
+{
+    int period = 2;             // every period-th step, counted from 1, is swung
+    double shiftSamples = 0.0;  // the largest shift, in samples
+    double depth = -0.5;        // swing amount moved around 0 (0 = straight)
+    double rollSwing = 0.0;     // delay of odd roll hits with swing timing, as a part of the hit spacing
+};
+
+SwingTiming makeSwingTiming (const BarGrid& grid, double samplesPerStep, float swing) noexcept;
+
+// Shift in samples of a lane's step that sits at position step of the swing grid (0 when unswung).
+double swingShiftFor (const SwingTiming& timing, int lane, int step) noexcept;
+
+// Time of roll hit j from the start of its step, in samples.
+double rollHitTime (int hit, double spacing, bool swungTiming, double rollSwing) noexcept;
 } // namespace tamzo::sequencer

@@ -265,9 +265,7 @@ TEST_F (PatternRender, RenderingWhileTheLiveEnginePlaysChangesNeither)
         p->processBlock (block, midi);
 
         setLiveState (*p, pattern, kit, 0.5f);
-        const juce::SpinLock::ScopedLockType lock (p->stateLock);
-        p->sequencerMode = 0;
-        p->transportPlaying = true;
+        ASSERT_TRUE (p->setInternalTransportPlaying (true));
     }
 
     const auto idleRender = quiet->renderPatternToBuffer (44100.0, 120.0, { 4, 4 }, -1);

@@ -1,4 +1,4 @@
-#include "support/RealtimeHeapCheck.h"
+#include "support/AllocationCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <atomic>
@@ -201,11 +201,7 @@ TEST_F (PresetPreview, ItemPreviewPausesTheLiveSequencerAndItResumesWhereItStood
         }
     };
 
-    {
-        const juce::SpinLock::ScopedLockType lock (processor->stateLock);
-        processor->sequencerMode = 0;
-        processor->transportPlaying = true;
-    }
+    ASSERT_TRUE (processor->setInternalTransportPlaying (true));
     process (40); // about 3.7 steps at 120 BPM
     const auto reached = processor->currentStep.load();
     if (reached == 0)
@@ -539,7 +535,7 @@ TEST_F (PresetPreview, ControlFromAnotherThreadNeverAllocatesOrFreesOnTheAudioTh
         while (! stop.load())
         {
             {
-                const tamzo::test::ScopedRealtimeHeapCheck check;
+                const tamzo::test::ScopedAllocationCounter check;
                 block.clear();
                 const auto textures = processor->getLoadedTextureSamples();
                 if (processor->previewActive.load())

@@ -1,5 +1,5 @@
 #include "library/TamzoPresetManager.h"
-#include "support/RealtimeHeapCheck.h"
+#include "support/AllocationCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <atomic>
@@ -435,7 +435,7 @@ TEST_F (TextureSamples, ReadersNeverWaitAllocateOrFreeWhilePublicationsRun)
 
         while (! stop.load())
         {
-            const tamzo::test::ScopedRealtimeHeapCheck check;
+            const tamzo::test::ScopedAllocationCounter check;
             {
                 const auto set = processor->getLoadedTextureSamples();
                 if (set != nullptr)

@@ -1,0 +1,3 @@
+#include "parameters/ParameterNotification.h"
+
+thread_local PresetParameterNotification presetParameterNotification;

@@ -1,0 +1,162 @@
+#include "library/TamzoPresetManager.h"
+#include "support/PresetFiles.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using tamzo::test::makePatchXml;
+using tamzo::test::makeProcessor;
+
+class PresetMigration : public tamzo::test::ProcessorTest
+{
+protected:
+    juce::File patchFolder() const
+    {
+        return home.folder().getChildFile (".config/Quillow Audio/TAMZO/Presets/User");
+    }
+
+    juce::File writePatch (const juce::String& relativePath, const juce::String& text)
+    {
+        auto file = patchFolder().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    static juce::ValueTree read (const juce::File& file)
+    {
+        auto xml = juce::XmlDocument::parse (file);
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    }
+
+    juce::StringArray listPatches() const
+    {
+        juce::StringArray names;
+        for (const auto& f : patchFolder().findChildFiles (juce::File::findFiles, true, "*"))
+            names.add (f.getRelativePathFrom (patchFolder()));
+        names.sort (false);
+        return names;
+    }
+};
+
+struct RenameCase
+{
+    const char* oldFileName;
+    const char* newRelativePath;
+    const char* newName;
+    const char* category;
+};
+
+TEST_F (PresetMigration, EveryRenamedFactoryPatchMovesToItsNewNameAndCategory)
+{
+    const RenameCase cases[] = {
+        { "DARK-THUD", "PHAT AND NASTY/TOM TOM BOOM.tamzopreset", "TOM TOM BOOM", "PHAT AND NASTY" },
+        { "909 broken rom", "USUAL SUSPECTS/BROKEN ORCH5 ROM.tamzopreset", "BROKEN ORCH5 ROM", "USUAL SUSPECTS" },
+        { "Casiotone Toy Funk", "USUAL SUSPECTS/CASIOTONE ALONE.tamzopreset", "CASIOTONE ALONE", "USUAL SUSPECTS" },
+        { "HYBRID DARK FLOOR", "USUAL SUSPECTS/DARK FLOOR.tamzopreset", "DARK FLOOR", "USUAL SUSPECTS" },
+        { "stomp", "PHAT AND NASTY/ZERO.tamzopreset", "ZERO", "PHAT AND NASTY" },
+        { "909 HOUSE STANDARD", "USUAL SUSPECTS/BLIP BLOP.tamzopreset", "BLIP BLOP", "USUAL SUSPECTS" },
+    };
+
+    for (const auto& c : cases)
+        writePatch (juce::String (c.oldFileName) + ".tamzopreset", makePatchXml (c.oldFileName));
+
+    makeProcessor();
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (patchFolder().getChildFile (juce::String (c.oldFileName) + ".tamzopreset").exists()) << c.oldFileName;
+        const auto target = patchFolder().getChildFile (c.newRelativePath);
+        ASSERT_TRUE (target.existsAsFile()) << c.newRelativePath;
+        const auto tree = read (target);
+        EXPECT_EQ (tree.getProperty ("presetName").toString(), c.newName);
+        EXPECT_EQ (tree.getProperty ("presetCategory").toString(), c.category);
+        EXPECT_EQ (tree.getProperty ("presetSource").toString(), "user");
+        EXPECT_TRUE (target.loadFileAsString().startsWith ("<?xml"));
+        EXPECT_TRUE (target.loadFileAsString().contains ("\r\n"));
+    }
+
+    // A second start finds nothing left to migrate.
+    const auto before = listPatches();
+    makeProcessor();
+    EXPECT_EQ (listPatches(), before);
+}
+
+TEST_F (PresetMigration, MatchesByStoredNameWhateverTheFileIsCalled)
+{
+    const auto source = writePatch ("Mine/my favourite.tamzopreset", makePatchXml ("  Stomp "));
+    makeProcessor();
+    EXPECT_FALSE (source.exists());
+    EXPECT_EQ (read (patchFolder().getChildFile ("PHAT AND NASTY/ZERO.tamzopreset")).getProperty ("presetName").toString(), "ZERO");
+}
+
+TEST_F (PresetMigration, LeavesInvalidSourcesAlone)
+{
+    const auto notXml = writePatch ("STOMP.tamzopreset", "this is not xml");
+    const auto otherRoot = writePatch ("DARK-THUD.tamzopreset", "<SomethingElse presetName=\"DARK-THUD\"/>");
+    const auto before = listPatches();
+
+    makeProcessor();
+
+    EXPECT_EQ (listPatches(), before);
+    EXPECT_EQ (notXml.loadFileAsString(), "this is not xml");
+    EXPECT_TRUE (otherRoot.existsAsFile());
+}
+
+TEST_F (PresetMigration, NeverOverwritesAnotherFileThatHoldsTheNewName)
+{
+    const auto source = writePatch ("STOMP.tamzopreset", makePatchXml ("STOMP"));
+    const auto users = writePatch ("PHAT AND NASTY/ZERO.tamzopreset", makePatchXml ("ZERO", "MY OWN"));
+    const auto usersText = users.loadFileAsString();
+
+    makeProcessor();
+    makeProcessor();
+
+    EXPECT_TRUE (source.existsAsFile());
+    EXPECT_EQ (read (source).getProperty ("presetName").toString(), "STOMP");
+    EXPECT_EQ (users.loadFileAsString(), usersText);
+}
+
+TEST_F (PresetMigration, ATargetThatCannotBeWrittenKeepsTheSource)
+{
+    // A plain file where the category folder should be: the target can be neither created nor
+    // written, whoever runs the test.
+    const auto source = writePatch ("STOMP.tamzopreset", makePatchXml ("STOMP"));
+    const auto blocker = writePatch ("PHAT AND NASTY", "not a folder");
+    const auto other = writePatch ("909 HOUSE STANDARD.tamzopreset", makePatchXml ("909 HOUSE STANDARD"));
+
+    auto processor = makeProcessor();
+
+    EXPECT_TRUE (source.existsAsFile());
+    EXPECT_EQ (read (source).getProperty ("presetName").toString(), "STOMP");
+    EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+    EXPECT_EQ (processor->getProgramName (0), "INIT");
+
+    // The migration stops at its first failure; rows after it are not processed.
+    EXPECT_TRUE (other.existsAsFile());
+}
+
+TEST_F (PresetMigration, AnIdenticalTargetOnlyRemovesTheSource)
+{
+    auto expected = juce::ValueTree::fromXml (makePatchXml ("STOMP"));
+    expected.setProperty ("presetName", "ZERO", nullptr);
+    expected.setProperty ("presetCategory", "PHAT AND NASTY", nullptr);
+    const auto source = writePatch ("STOMP.tamzopreset", makePatchXml ("STOMP"));
+    const auto target = writePatch ("PHAT AND NASTY/ZERO.tamzopreset", expected.createXml()->toString());
+
+    makeProcessor();
+
+    EXPECT_FALSE (source.exists());
+    EXPECT_EQ (read (target).getProperty ("presetName").toString(), "ZERO");
+}
+
+TEST_F (PresetMigration, HiddenFilesAreNotMigrated)
+{
+    const auto hidden = writePatch (".STOMP.tamzopreset", makePatchXml ("STOMP"));
+    makeProcessor();
+    EXPECT_TRUE (hidden.existsAsFile());
+    EXPECT_FALSE (patchFolder().getChildFile ("PHAT AND NASTY/ZERO.tamzopreset").exists());
+}
+} // namespace

@@ -161,14 +161,26 @@ juce::File TamzoPresetManager::resolveTexturePath (const juce::String& storedPat
 
 juce::String TamzoPresetManager::normaliseTexturePath (const juce::File& file) const
 {
+    // Stored paths use '/', which every platform reads back; only Windows separates with '\\'.
+    // Elsewhere a backslash is part of a file name and must survive the round trip.
+    auto relativeTo = [&file] (const juce::File& dir)
+    {
+        const auto relative = file.getRelativePathFrom (dir);
+       #if JUCE_WINDOWS
+        return relative.replaceCharacter ('\\', '/');
+       #else
+        return relative;
+       #endif
+    };
+
     const auto userDir = getTextureDirectory();
     if (isRelativeInside (file, userDir))
-        return file.getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+        return relativeTo (userDir);
 
     const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
         juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
     if (isRelativeInside (file, factoryDir))
-        return file.getRelativePathFrom (factoryDir).replaceCharacter ('\\', '/');
+        return relativeTo (factoryDir);
 
     return file.getFullPathName();
 }

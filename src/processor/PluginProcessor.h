@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/PublishedSnapshot.h"
 #include "processor/SequencerTiming.h"
 #include "state/StateTypes.h"
 #include "voice/DrumSynthVoice.h"
@@ -297,8 +298,10 @@ public:
 
     //==============================================================================
     // Textures
-    juce::AudioFormatManager formatManager;
-    std::shared_ptr<const TextureSet> loadedTextureSamples;
+    // Decoding only reads the registered formats, so a const load may use it.
+    mutable juce::AudioFormatManager formatManager;
+    // Readers take it without waiting; see PublishedSnapshot.
+    tamzo::PublishedSnapshot<const TextureSet> loadedTextureSamples;
     juce::CriticalSection retiredTextureSetsLock;
     std::vector<std::shared_ptr<const TextureSet>> retiredTextureSets;
 
@@ -347,6 +350,19 @@ public:
 
 private:
     void copyLiveStateToAudioCache();
+
+    // Publisher side of the textures: keeps every buffer and path handed towards the audio
+    // thread until nobody else holds it. Guarded by retiredTextureSetsLock.
+    tamzo::TextureReferenceKeeper textureReferenceKeeper;
+    void keepTextureReferences (const TextureSet& set);
+    void keepTextureReferences (const std::array<DrumVoiceState, tamzo::numVoices>& states);
+    void releaseUnusedTextureReferences() noexcept;
+
+    // Which request the preview is playing: the requester counts its starts under previewMutex,
+    // the callback remembers the last one it copied, and the first block of a new one starts it
+    // at position 0 even when the start fell in the middle of a block.
+    std::uint64_t previewRequestGeneration = 0;
+    std::uint64_t previewGenerationPlaying = 0;
 
     //==============================================================================
     // Audio thread

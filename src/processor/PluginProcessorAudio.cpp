@@ -301,9 +301,3 @@ void PLOVEKAudioProcessor::parameterValueChanged (int parameterIndex, float newV
     parameterApplyPending.store (true);
     guiRefreshPending.store (true);
 }
-
-//==============================================================================
-std::shared_ptr<const PLOVEKAudioProcessor::TextureSet> PLOVEKAudioProcessor::getLoadedTextureSamples() const
-{
-    return std::atomic_load (&loadedTextureSamples);
-}

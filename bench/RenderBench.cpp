@@ -1,0 +1,101 @@
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// A processor in a throw-away home, with the busiest two bars an export will meet: every lane
+// on every step, rolls and glued steps on each lane, the dirt stage pushed on every voice.
+struct BusyPatternProcessor
+{
+    BusyPatternProcessor()
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tamzo-bench-home", "");
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<PLOVEKAudioProcessor>();
+
+        const juce::SpinLock::ScopedLockType lock (processor->stateLock);
+        auto& pattern = processor->pattern;
+        pattern.patternBars = 2;
+        for (int lane = 0; lane < 9; ++lane)
+        {
+            auto& l = pattern.lanes[(size_t) lane];
+            l.activeLength = 32;
+            l.muted = false;
+            l.solo = false;
+            for (int s = 0; s < 32; ++s)
+            {
+                auto& step = l.steps[(size_t) s];
+                step = {};
+                step.active = true;
+                step.velocity = 0.6f + 0.05f * (float) (s % 8);
+                // Every fourth step of a lane rolls, at a division and glue that differ by lane.
+                if ((s + lane) % 4 == 0)
+                {
+                    constexpr int divisions[] = { 2, 3, 4, 6, 8, 16 };
+                    step.rollDivision = divisions[(s / 4 + lane) % 6];
+                    step.rollGlueLength = 1 + (lane % 3);
+                    step.rollTiming = (s / 4) % 2 == 0 ? tamzo::StepData::RollTiming::straight : tamzo::StepData::RollTiming::swing;
+                }
+            }
+        }
+        for (auto& voice : processor->voiceStates)
+        {
+            voice.dirtCrust = 0.8f;
+            voice.dirtFuzz = 0.6f;
+            voice.dirtDrive = 0.7f;
+            voice.dirtPlacement = 1;
+        }
+        processor->swing = 0.7f;
+    }
+
+    ~BusyPatternProcessor()
+    {
+        processor.reset();
+        home.deleteRecursively();
+    }
+
+    juce::File home;
+    std::unique_ptr<PLOVEKAudioProcessor> processor;
+};
+
+constexpr double renderRate = 44100.0;
+constexpr double renderBpm = 120.0;
+} // namespace
+
+// Real-time factor: seconds of exported audio per second of rendering.
+static void RenderBusyPatternMix (benchmark::State& state)
+{
+    BusyPatternProcessor fixture;
+    double audioSeconds = 0.0;
+    for (auto _ : state)
+    {
+        auto mix = fixture.processor->renderPatternToBuffer (renderRate, renderBpm, { 4, 4 }, -1);
+        benchmark::DoNotOptimize (mix.getReadPointer (0));
+        audioSeconds += mix.getNumSamples() / renderRate;
+    }
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK (RenderBusyPatternMix)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The stem export renders the pass once per lane: nine buffers of the same length.
+static void RenderBusyPatternNineStems (benchmark::State& state)
+{
+    BusyPatternProcessor fixture;
+    double audioSeconds = 0.0;
+    for (auto _ : state)
+    {
+        for (int lane = 0; lane < 9; ++lane)
+        {
+            auto stem = fixture.processor->renderPatternToBuffer (renderRate, renderBpm, { 4, 4 }, lane);
+            benchmark::DoNotOptimize (stem.getReadPointer (0));
+            if (lane == 0)
+                audioSeconds += stem.getNumSamples() / renderRate;
+        }
+    }
+    // Per second of the exported pattern, all nine stems together.
+    state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK (RenderBusyPatternNineStems)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,488 @@
+#include "library/TamzoPresetManager.h"
+#include "support/AllocationCounter.h"
+#include "support/TestEnvironment.h"
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Processor = PLOVEKAudioProcessor;
+
+// The value a fixture writes at sample i of channel c: each channel is recognisable after decoding.
+float fixtureValue (int channel, int i)
+{
+    return 0.1f * (float) (channel + 1) + 0.001f * (float) (i % 16);
+}
+
+juce::File writeAudioFixture (const juce::File& file, juce::AudioFormat& format, int channels, int numSamples,
+                              double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return {};
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release(); // the writer owns it now
+
+    juce::AudioBuffer<float> data (channels, std::max (numSamples, 1));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < data.getNumSamples(); ++i)
+            data.setSample (c, i, fixtureValue (c, i));
+
+    if (numSamples > 0)
+        writer->writeFromAudioSampleBuffer (data, 0, numSamples);
+    return file;
+}
+
+std::unique_ptr<juce::AudioFormat> makeFormat (const juce::String& extension)
+{
+    if (extension == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+    if (extension == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+    return std::make_unique<juce::WavAudioFormat>();
+}
+
+void writeFourCC (juce::MemoryOutputStream& out, const char* code) { out.write (code, 4); }
+
+// A plain RIFF file whose data chunk claims nearly 4 GiB of 8-bit mono samples.
+juce::MemoryBlock makeWavDeclaringHugeData()
+{
+    juce::MemoryOutputStream out;
+    writeFourCC (out, "RIFF");
+    out.writeInt ((int) 0xfffffff8u);
+    writeFourCC (out, "WAVE");
+    writeFourCC (out, "fmt ");
+    out.writeInt (16);
+    out.writeShort (1);     // PCM
+    out.writeShort (1);     // channels
+    out.writeInt (44100);
+    out.writeInt (44100);   // bytes per second
+    out.writeShort (1);     // block align
+    out.writeShort (8);     // bits
+    writeFourCC (out, "data");
+    out.writeInt ((int) 0xfffffff0u);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte ((char) 0x80);
+    return out.getMemoryBlock();
+}
+
+// An RF64 file whose size table claims a terabyte of 16-bit stereo samples.
+juce::MemoryBlock makeRf64DeclaringHugeData()
+{
+    const juce::int64 claimed = juce::int64 { 1 } << 40;
+    juce::MemoryOutputStream out;
+    writeFourCC (out, "RF64");
+    out.writeInt (-1);
+    writeFourCC (out, "WAVE");
+    writeFourCC (out, "ds64");
+    out.writeInt (28);
+    out.writeInt64 (claimed + 100); // riff size
+    out.writeInt64 (claimed);       // data size
+    out.writeInt64 (claimed / 4);   // sample count
+    out.writeInt (0);               // table length
+    writeFourCC (out, "fmt ");
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (44100);
+    out.writeInt (44100 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    writeFourCC (out, "data");
+    out.writeInt (-1);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+class TextureSamples : public tamzo::test::ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        processor = tamzo::test::makeProcessor();
+        folder = home.folder().getChildFile ("fixtures");
+        folder.createDirectory();
+    }
+
+    juce::Result load (const juce::File& file, Processor::LoadedTextureSample& out, const juce::String& stored = "stored.wav")
+    {
+        return processor->loadTextureSample (file, stored, out);
+    }
+
+    std::unique_ptr<Processor> processor;
+    juce::File folder;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (TextureSamples, FilesDecodeToTheirFirstOneOrTwoChannels)
+{
+    struct Case
+    {
+        const char* extension;
+        int fileChannels;
+        int expectedChannels;
+    };
+    constexpr Case cases[] = {
+        { ".wav", 1, 1 },  { ".wav", 2, 2 },  { ".wav", 6, 2 },
+        { ".aiff", 1, 1 }, { ".aiff", 2, 2 }, { ".aiff", 6, 2 },
+        { ".flac", 1, 1 }, { ".flac", 2, 2 }, { ".flac", 6, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.extension) + " with " + juce::String (c.fileChannels) + " channels");
+        auto format = makeFormat (c.extension);
+        const auto file = writeAudioFixture (folder.getChildFile ("tex" + juce::String (c.fileChannels) + c.extension),
+                                             *format, c.fileChannels, 1000, 48000.0);
+        ASSERT_TRUE (file.existsAsFile());
+
+        Processor::LoadedTextureSample out;
+        const auto result = load (file, out, "Sub/tex" + juce::String (c.extension));
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_NE (out.buffer, nullptr);
+        EXPECT_EQ (out.buffer->getNumChannels(), c.expectedChannels);
+        EXPECT_EQ (out.buffer->getNumSamples(), 1000);
+        EXPECT_EQ (out.sampleRate, 48000.0);
+        EXPECT_EQ (out.path, "Sub/tex" + juce::String (c.extension));
+
+        for (int ch = 0; ch < c.expectedChannels; ++ch)
+            for (int i : { 0, 1, 15, 16, 999 })
+                EXPECT_NEAR (out.buffer->getSample (ch, i), fixtureValue (ch, i), 1.0 / 16384.0) << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST_F (TextureSamples, FileWithoutSamplesIsReportedEmptyByName)
+{
+    juce::WavAudioFormat wav;
+    const auto file = writeAudioFixture (folder.getChildFile ("silence.wav"), wav, 1, 0, 44100.0);
+    ASSERT_TRUE (file.existsAsFile());
+
+    Processor::LoadedTextureSample out;
+    out.sampleRate = 7.0;
+    out.path = "before";
+    const auto result = load (file, out);
+    EXPECT_EQ (result.getErrorMessage(), "Texture file is empty: silence.wav");
+    EXPECT_EQ (out.buffer, nullptr);
+    EXPECT_EQ (out.sampleRate, 7.0);
+    EXPECT_EQ (out.path, "before");
+}
+
+TEST_F (TextureSamples, UnreadableFilesAreReportedWithTheirFullPath)
+{
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("these are not samples\n");
+    const auto zeroBytes = folder.getChildFile ("zero.flac");
+    zeroBytes.create();
+    const auto unknownExtension = folder.getChildFile ("tex.xyz");
+    unknownExtension.replaceWithText ("RIFF");
+
+    for (const auto& file : { text, zeroBytes, unknownExtension, folder.getChildFile ("missing.wav"), folder })
+    {
+        Processor::LoadedTextureSample out;
+        const auto result = load (file, out);
+        EXPECT_EQ (result.getErrorMessage(), "Could not read texture file: " + file.getFullPathName());
+        EXPECT_EQ (out.buffer, nullptr);
+    }
+}
+
+TEST_F (TextureSamples, FifosAndDevicesFailInsteadOfBlocking)
+{
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = folder.getChildFile ("device.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+
+    for (const auto& file : { fifo, device })
+    {
+        Processor::LoadedTextureSample out;
+        const auto result = load (file, out);
+        EXPECT_EQ (result.getErrorMessage(), "Could not read texture file: " + file.getFullPathName());
+    }
+}
+
+TEST_F (TextureSamples, DeclaredLengthBeyondTheBoundIsUnreadable)
+{
+    const auto wav = folder.getChildFile ("huge.wav");
+    ASSERT_TRUE (wav.replaceWithData (makeWavDeclaringHugeData().getData(), makeWavDeclaringHugeData().getSize()));
+    const auto rf64 = folder.getChildFile ("huge64.wav");
+    ASSERT_TRUE (rf64.replaceWithData (makeRf64DeclaringHugeData().getData(), makeRf64DeclaringHugeData().getSize()));
+
+    for (const auto& file : { wav, rf64 })
+    {
+        Processor::LoadedTextureSample out;
+        const auto result = load (file, out);
+        EXPECT_EQ (result.getErrorMessage(), "Could not read texture file: " + file.getFullPathName());
+        EXPECT_EQ (out.buffer, nullptr);
+    }
+}
+
+//==============================================================================
+TEST_F (TextureSamples, StoredPathsResolveAgainstTheUserFolder)
+{
+    auto& manager = *processor->presetManager;
+    const auto userFolder = manager.getTextureDirectory();
+    EXPECT_EQ (userFolder, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                               .getChildFile ("Quillow Audio/TAMZO/Textures"));
+
+    ASSERT_TRUE (manager.ensureTextureDirectoryExists().wasOk());
+    ASSERT_TRUE (userFolder.isDirectory());
+    userFolder.getChildFile ("Hits/kick.wav").create();
+    userFolder.getChildFile ("folder.wav").createDirectory();
+    home.folder().getChildFile ("inhome.wav").create();
+
+    struct Case
+    {
+        juce::String stored;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "   ", {} },
+        { "Hits/kick.wav", userFolder.getChildFile ("Hits/kick.wav") },
+        { "  Hits/kick.wav \t", userFolder.getChildFile ("Hits/kick.wav") },
+        { "nowhere.wav", userFolder.getChildFile ("nowhere.wav") },
+        { "folder.wav", userFolder.getChildFile ("folder.wav") },
+        { "~/inhome.wav", home.folder().getChildFile ("inhome.wav") },
+        { "/tmp/elsewhere/tex.wav", juce::File ("/tmp/elsewhere/tex.wav") },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (manager.resolveTexturePath (c.stored), c.expected) << "stored path '" << c.stored << "'";
+}
+
+TEST_F (TextureSamples, StoredFormIsTheInverseOfResolving)
+{
+    auto& manager = *processor->presetManager;
+    const auto userFile = manager.getTextureDirectory().getChildFile ("Hits/snare.wav");
+    EXPECT_EQ (manager.normaliseTexturePath (userFile), "Hits/snare.wav");
+    EXPECT_EQ (manager.resolveTexturePath ("Hits/snare.wav"), userFile);
+
+    const auto outside = folder.getChildFile ("loose.wav");
+    EXPECT_EQ (manager.normaliseTexturePath (outside), outside.getFullPathName());
+    EXPECT_EQ (manager.resolveTexturePath (manager.normaliseTexturePath (outside)), outside);
+
+    // A backslash is an ordinary character of a file name here and survives the round trip.
+    const auto odd = manager.getTextureDirectory().getChildFile ("odd\\name.wav");
+    EXPECT_EQ (manager.resolveTexturePath (manager.normaliseTexturePath (odd)), odd);
+}
+
+TEST_F (TextureSamples, TextureFolderThatCannotBeMadeIsReported)
+{
+    auto& manager = *processor->presetManager;
+    const auto textures = manager.getTextureDirectory();
+    textures.deleteRecursively();
+    textures.getParentDirectory().createDirectory();
+    textures.replaceWithText ("a file where the folder belongs");
+
+    EXPECT_EQ (manager.ensureTextureDirectoryExists().getErrorMessage(),
+               "Could not create texture directory: " + textures.getFullPathName());
+}
+
+// The installed factory folder lies outside any temporary home, so this test writes a uniquely
+// named file there and removes everything it created; without the rights to do so it skips.
+TEST_F (TextureSamples, UserFolderWinsOverTheFactoryFolder)
+{
+    auto& manager = *processor->presetManager;
+    const auto factoryFolder = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
+        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
+    EXPECT_TRUE (factoryFolder.getFullPathName().endsWith ("Application Support/Quillow Audio/TAMZO/FactoryTextures"));
+
+    juce::Array<juce::File> created;
+    for (auto dir = factoryFolder; ! dir.exists(); dir = dir.getParentDirectory())
+        created.insert (0, dir);
+    if (! factoryFolder.createDirectory().wasOk() || ! factoryFolder.hasWriteAccess())
+        GTEST_SKIP() << "no write access to " << factoryFolder.getFullPathName();
+
+    const auto name = "tamzo-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto both = name + "-both.wav";
+    const auto factoryOnly = name + "-factory.wav";
+    factoryFolder.getChildFile (both).create();
+    factoryFolder.getChildFile (factoryOnly).create();
+    manager.ensureTextureDirectoryExists();
+    manager.getTextureDirectory().getChildFile (both).create();
+
+    EXPECT_EQ (manager.resolveTexturePath (both), manager.getTextureDirectory().getChildFile (both));
+    EXPECT_EQ (manager.resolveTexturePath (factoryOnly), factoryFolder.getChildFile (factoryOnly));
+    EXPECT_EQ (manager.normaliseTexturePath (factoryFolder.getChildFile (factoryOnly)), factoryOnly);
+
+    factoryFolder.getChildFile (both).deleteFile();
+    factoryFolder.getChildFile (factoryOnly).deleteFile();
+    for (int i = created.size(); --i >= 0;)
+        created[i].deleteFile(); // only succeeds while the folder is empty
+}
+
+TEST_F (TextureSamples, StoredRelativePathLoadsFromTheUserFolderAndKeepsItsStoredForm)
+{
+    auto& manager = *processor->presetManager;
+    manager.ensureTextureDirectoryExists();
+    juce::WavAudioFormat wav;
+    writeAudioFixture (manager.getTextureDirectory().getChildFile ("clap.wav"), wav, 2, 64, 44100.0);
+
+    Processor::LoadedTextureSample out;
+    const auto result = processor->loadTextureSample (manager.resolveTexturePath (" clap.wav"), " clap.wav", out);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (out.path, " clap.wav");
+    EXPECT_EQ (out.buffer->getNumSamples(), 64);
+}
+
+//==============================================================================
+TEST_F (TextureSamples, OnlyCompleteEntriesCountAsLoaded)
+{
+    Processor::TextureSet set;
+    set[0] = { std::make_shared<juce::AudioBuffer<float>> (1, 10), 44100.0, "a.wav" };
+    set[1] = { std::make_shared<juce::AudioBuffer<float>> (1, 10), 0.0, "b.wav" };
+    set[5] = { std::make_shared<juce::AudioBuffer<float>> (1, 0), 44100.0, "c.wav" };
+    set[6] = { nullptr, 44100.0, "d.wav" };
+    set[7] = { std::make_shared<juce::AudioBuffer<float>> (2, 3), 22050.0, "e.wav" };
+    processor->publishLoadedTextureSamples (set);
+
+    const bool expected[] = { true, false, false, false, false, false, false, true, false };
+    for (int v = 0; v < 9; ++v)
+        EXPECT_EQ (processor->hasLoadedTextureSample (v), expected[v]) << "voice " << v;
+    EXPECT_FALSE (processor->hasLoadedTextureSample (-1));
+    EXPECT_FALSE (processor->hasLoadedTextureSample (9));
+
+    const auto published = processor->getLoadedTextureSamples();
+    ASSERT_NE (published, nullptr);
+    EXPECT_EQ ((*published)[7].buffer, set[7].buffer);
+}
+
+TEST_F (TextureSamples, ReplacedSetsStayRetiredForSixtyFourPublications)
+{
+    const auto first = processor->getLoadedTextureSamples();
+    ASSERT_NE (first, nullptr);
+
+    auto isRetired = [this] (const std::shared_ptr<const Processor::TextureSet>& set)
+    {
+        for (const auto& retired : processor->retiredTextureSets)
+            if (retired == set)
+                return true;
+        return false;
+    };
+
+    processor->publishLoadedTextureSamples ({});
+    ASSERT_FALSE (processor->retiredTextureSets.empty());
+    EXPECT_EQ (processor->retiredTextureSets.back(), first);
+
+    for (int i = 2; i <= 64; ++i)
+    {
+        processor->publishLoadedTextureSamples ({});
+        EXPECT_TRUE (isRetired (first)) << "after " << i << " publications";
+        EXPECT_LE (processor->retiredTextureSets.size(), 64u);
+    }
+
+    processor->publishLoadedTextureSamples ({});
+    EXPECT_FALSE (isRetired (first));
+    EXPECT_EQ (processor->retiredTextureSets.size(), 64u);
+
+    for (int i = 0; i < 20; ++i)
+        processor->publishLoadedTextureSamples ({});
+    EXPECT_EQ (processor->retiredTextureSets.size(), 64u);
+}
+
+//==============================================================================
+namespace
+{
+// Buffers whose deleter reports where they were freed.
+struct BufferLedger
+{
+    std::atomic<int> created { 0 };
+    std::atomic<int> freed { 0 };
+    std::atomic<int> freedOnWatchedThread { 0 };
+    std::atomic<std::thread::id> watchedThread {};
+
+    std::shared_ptr<juce::AudioBuffer<float>> make (int numSamples, float value)
+    {
+        ++created;
+        auto* buffer = new juce::AudioBuffer<float> (1, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            buffer->setSample (0, i, value);
+        return { buffer, [this] (juce::AudioBuffer<float>* b)
+                 {
+                     if (std::this_thread::get_id() == watchedThread.load())
+                         ++freedOnWatchedThread;
+                     ++freed;
+                     delete b;
+                 } };
+    }
+};
+} // namespace
+
+TEST_F (TextureSamples, ReadersNeverWaitAllocateOrFreeWhilePublicationsRun)
+{
+    BufferLedger ledger;
+    std::atomic<bool> stop { false };
+    std::atomic<long> readerAllocations { 0 }, readerFrees { 0 }, readerSets { 0 }, badSets { 0 };
+
+    std::thread reader ([&]
+    {
+        ledger.watchedThread = std::this_thread::get_id();
+        // What a voice keeps between blocks: a texture it was triggered with, for a while.
+        std::shared_ptr<const juce::AudioBuffer<float>> heldByVoice;
+        Processor::TextureSet blockCopy;
+        int block = 0;
+
+        while (! stop.load())
+        {
+            const tamzo::test::ScopedAllocationCounter check;
+            {
+                const auto set = processor->getLoadedTextureSamples();
+                if (set != nullptr)
+                {
+                    ++readerSets;
+                    blockCopy = *set;
+                    const auto& kick = blockCopy[0];
+                    // Every published set is whole: the kick and tom entries always agree.
+                    if ((kick.buffer == nullptr) != ((*set)[5].buffer == nullptr)
+                        || (kick.buffer != nullptr && kick.buffer->getSample (0, 0) != (*set)[5].buffer->getSample (0, 0)))
+                        ++badSets;
+                    if (++block % 7 == 0 && kick.buffer != nullptr)
+                        heldByVoice = kick.buffer;
+                }
+            }
+            readerAllocations += check.allocations();
+            readerFrees += check.frees();
+        }
+    });
+
+    constexpr int publications = 3000;
+    for (int i = 0; i < publications; ++i)
+    {
+        Processor::TextureSet set;
+        const auto buffer = ledger.make (32, (float) i);
+        const auto path = "Hits/tex-" + juce::String (i) + ".wav";
+        set[0] = { buffer, 44100.0, path };
+        set[5] = { buffer, 44100.0, path };
+        processor->publishLoadedTextureSamples (std::move (set));
+        if (i % 64 == 0)
+            std::this_thread::yield();
+    }
+
+    stop = true;
+    reader.join();
+
+    EXPECT_GT (readerSets.load(), 0);
+    EXPECT_EQ (badSets.load(), 0);
+    EXPECT_EQ (readerAllocations.load(), 0);
+    EXPECT_EQ (readerFrees.load(), 0);
+    EXPECT_EQ (ledger.freedOnWatchedThread.load(), 0);
+
+    // With nobody reading, the publisher lets go of everything but the retired sets.
+    processor->publishLoadedTextureSamples ({});
+    EXPECT_LE (ledger.created.load() - ledger.freed.load(), 64);
+    EXPECT_LE (processor->loadedTextureSamples.numHeld(), 65u);
+
+    processor.reset();
+    EXPECT_EQ (ledger.freed.load(), ledger.created.load());
+}

@@ -23,7 +23,8 @@ juce::String makeParameterId (const juce::String& displayName)
     juce::String result;
     bool capitaliseNext = false;
 
-    for (auto text = displayName.trim().getCharPointer(); ! text.isEmpty();)
+    const auto trimmed = displayName.trim();
+    for (auto text = trimmed.getCharPointer(); ! text.isEmpty();)
     {
         const auto c = text.getAndAdvance();
 

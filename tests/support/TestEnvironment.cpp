@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace tamzo::test
 {
@@ -26,9 +28,12 @@ void setEnv (const char* name, const juce::String& value)
 TemporaryHome::TemporaryHome()
     : previousHome (getEnv ("HOME")), previousConfig (getEnv ("XDG_CONFIG_HOME"))
 {
-    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("tamzo-home", "", false);
-    root.createDirectory();
+    // mkdtemp creates the folder atomically, so test processes running side by side never share one.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tamzo-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        throw std::runtime_error ("could not create a temporary home");
+    root = juce::File (pattern);
     root.getChildFile (".config").createDirectory();
     setEnv ("HOME", root.getFullPathName());
     setEnv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());

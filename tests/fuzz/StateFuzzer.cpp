@@ -8,9 +8,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
@@ -39,23 +43,34 @@ struct FuzzEnvironment
         processor = std::make_unique<PLOVEKAudioProcessor>();
     }
 
+    ~FuzzEnvironment()
+    {
+        processor.reset();
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     AbortingLogger logger;
     std::unique_ptr<PLOVEKAudioProcessor> processor;
 };
 
 FuzzEnvironment* environment = nullptr;
+unsigned int runs = 0;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     environment = new FuzzEnvironment();
+
+    // libFuzzer ends with exit(): the processor and JUCE go first, before JUCE's own statics.
+    std::atexit ([] { delete environment; environment = nullptr; });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto violation = tamzo::test::exerciseStateInput (*environment->processor, data, size);
+    // Saving is slow and depends on the input only through what was restored: one run in 64.
+    const auto violation = tamzo::test::exerciseStateInput (*environment->processor, data, size, (++runs & 63) == 0);
     if (! violation.empty())
     {
         std::fprintf (stderr, "state rule broken: %s\n", violation.c_str());

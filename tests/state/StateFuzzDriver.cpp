@@ -24,6 +24,10 @@ std::string prepareAndCheck (PLOVEKAudioProcessor& processor, const juce::ValueT
     if (tamzo::presets::contentHash (tree).length() != 32)
         return std::string (road) + ": content hash";
     tamzo::presets::drumContentHash (tree);
+
+    const auto kit = processor.canonicalKitStateForPersistence (tree);
+    if (kit.isValid() && (kit.getNumChildren() != tamzo::numVoices || tamzo::presets::contentHash (kit).length() != 32))
+        return std::string (road) + ": canonical kit";
     return {};
 }
 } // namespace
@@ -39,7 +43,7 @@ std::string wrapAsStateBlob (const void* data, size_t size)
     return blob;
 }
 
-std::string exerciseStateInput (PLOVEKAudioProcessor& processor, const void* data, size_t size)
+std::string exerciseStateInput (PLOVEKAudioProcessor& processor, const void* data, size_t size, bool alsoSave)
 {
     if (size > (size_t) std::numeric_limits<int>::max() / 2)
         return {};
@@ -50,16 +54,32 @@ std::string exerciseStateInput (PLOVEKAudioProcessor& processor, const void* dat
     if (! violation.empty())
         return violation;
 
-    // A host blob, as given and with a well-formed header around the same bytes.
+    // A host blob, as given and with a well-formed header around the same bytes: read, and
+    // restored into the processor.
     const auto wrapped = wrapAsStateBlob (data, size);
     for (const auto& blob : { std::string (static_cast<const char*> (data), size), wrapped })
     {
         if (auto xml = tamzo::state::readStateBlob (blob.data(), (int) blob.size()))
         {
-            violation = prepareAndCheck (processor, juce::ValueTree::fromXml (*xml), "blob");
+            violation = prepareAndCheck (processor, tamzo::state::stateTreeFromXml (*xml), "blob");
             if (! violation.empty())
                 return violation;
         }
+
+        processor.setStateInformation (blob.data(), (int) blob.size());
+        violation = describeLiveStateViolation (processor);
+        if (! violation.empty())
+            return "restored blob: " + violation;
+
+    }
+
+    if (alsoSave)
+    {
+        // Whatever was restored saves into a blob that reads back.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        if (tamzo::state::readStateBlob (saved.getData(), (int) saved.getSize()) == nullptr)
+            return "saved blob does not read back";
     }
 
     return {};

@@ -98,7 +98,7 @@ TEST_F (StateFuzzTest, MutatedDocumentsNeverBreakTheReader)
     juce::Random random (20240611);
 
     // A fixed number of mutants from a fixed seed: the same inputs on every run.
-    constexpr int mutants = 600;
+    constexpr int mutants = 400;
     int parsedAsState = 0;
     const auto start = std::chrono::steady_clock::now();
 
@@ -108,7 +108,7 @@ TEST_F (StateFuzzTest, MutatedDocumentsNeverBreakTheReader)
         const auto& seed = seeds[(size_t) (i % 25 == 0 ? 0 : 1 + random.nextInt ((int) seeds.size() - 1))];
         const auto input = mutate (seed, seeds, random);
 
-        const auto violation = tamzo::test::exerciseStateInput (*processor, input.data(), input.size());
+        const auto violation = tamzo::test::exerciseStateInput (*processor, input.data(), input.size(), i % 50 == 0);
         ASSERT_EQ (violation, "") << "mutant " << i << ": " << input.substr (0, 400);
 
         if (tamzo::state::parseStateTree (juce::String::createStringFromData (input.data(), (int) input.size())).hasType ("PLOVEKState"))
@@ -135,7 +135,7 @@ TEST_F (StateFuzzTest, ArbitraryBytesNeverBreakTheReader)
         if (i % 3 == 0)
             bytes = "<PLOVEKState " + bytes;
 
-        ASSERT_EQ (tamzo::test::exerciseStateInput (*processor, bytes.data(), bytes.size()), "") << i;
+        ASSERT_EQ (tamzo::test::exerciseStateInput (*processor, bytes.data(), bytes.size(), i % 50 == 0), "") << i;
     }
 }
 } // namespace

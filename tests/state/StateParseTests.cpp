@@ -1,5 +1,6 @@
 #include "library/TamzoPresetManager.h"
 #include "state/StateInvariants.h"
+#include "state/StateTestSupport.h"
 #include "state/StateXml.h"
 #include "support/TestEnvironment.h"
 
@@ -43,25 +44,6 @@ protected:
         processor->swing = 0.44f;
     }
 };
-
-juce::File writeWav (const juce::File& file, int channels, int samples)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, (unsigned int) channels, 16, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, 0.25f * std::sin (0.05f * (float) i));
-        writer->writeFromAudioSampleBuffer (buffer, 0, samples);
-    }
-    return file;
-}
 
 TEST_F (StateParseTest, TreesOfAnotherTypeAreRefusedAndTheUpdateIsUntouched)
 {
@@ -366,8 +348,8 @@ TEST_F (StateParseTest, TreeFromTextReadsLikeTheTreeInMemory)
 TEST_F (StateParseTest, TexturesLoadOnlyWhenTheFileDecodes)
 {
     const auto folder = home.folder().getChildFile ("sounds");
-    const auto good = writeWav (folder.getChildFile ("good.wav"), 1, 500);
-    const auto stereo = writeWav (folder.getChildFile ("wide.wav"), 2, 300);
+    const auto good = tamzo::test::writeTestWav (folder.getChildFile ("good.wav"), 1, 500);
+    const auto stereo = tamzo::test::writeTestWav (folder.getChildFile ("wide.wav"), 2, 300);
     const auto fake = folder.getChildFile ("fake.wav");
     fake.replaceWithText ("not audio at all");
     const auto directory = folder.getChildFile ("folder.wav");
@@ -412,7 +394,7 @@ TEST_F (StateParseTest, TexturesLoadOnlyWhenTheFileDecodes)
 
 TEST_F (StateParseTest, TexturesAreDroppedWithoutAPresetLibrary)
 {
-    const auto good = writeWav (home.folder().getChildFile ("good.wav"), 1, 100);
+    const auto good = tamzo::test::writeTestWav (home.folder().getChildFile ("good.wav"), 1, 100);
     juce::ValueTree tree ("PLOVEKState");
     juce::ValueTree kick ("Voice");
     kick.setProperty ("index", 0, nullptr);

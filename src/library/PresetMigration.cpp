@@ -1,4 +1,5 @@
 #include "library/TamzoPresetManager.h"
+#include "state/StateXml.h"
 
 namespace
 {
@@ -23,10 +24,7 @@ const juce::Identifier stateRootType { "PLOVEKState" };
 
 juce::ValueTree readStateTree (const juce::File& file)
 {
-    auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr)
-        return {};
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = tamzo::state::readStateTreeFile (file);
     return tree.hasType (stateRootType) ? tree : juce::ValueTree();
 }
 

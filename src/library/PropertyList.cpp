@@ -1,5 +1,7 @@
 #include "library/PropertyList.h"
 
+#include "state/StateXml.h"
+
 namespace tamzo::plist
 {
 namespace
@@ -75,7 +77,22 @@ juce::var parseValue (const juce::XmlElement& e, int depth)
 
 juce::var parse (const juce::String& text)
 {
-    juce::XmlDocument doc (text);
+    // Host preset files come from anywhere: they pass the same size and depth checks as state
+    // documents. The plist document type names a public DTD and declares nothing, so it is dropped.
+    auto body = text;
+    const auto doctype = body.indexOf ("<!DOCTYPE");
+    if (doctype >= 0)
+    {
+        const auto end = body.indexOfChar (doctype, '>');
+        if (end < 0 || body.substring (doctype, end).containsChar ('['))
+            return {};
+        body = body.substring (0, doctype) + body.substring (end + 1);
+    }
+
+    if (! tamzo::state::isAcceptableStateDocument (body))
+        return {};
+
+    juce::XmlDocument doc (body);
     doc.setEmptyTextElementsIgnored (false);
     auto root = doc.getDocumentElement();
 

@@ -2,6 +2,7 @@
 
 #include "library/PropertyList.h"
 #include "processor/PluginProcessor.h"
+#include "state/StateXml.h"
 
 namespace
 {
@@ -270,12 +271,8 @@ bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) c
 
 bool TamzoPresetManager::loadUserPreset (const juce::File& file, PresetFileType, int, bool notifyHost) const
 {
-    auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr)
-        return false;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! processor.applyStateSnapshot (tree, notifyHost))
+    auto tree = tamzo::state::readStateTreeFile (file);
+    if (! tree.isValid() || ! processor.applyStateSnapshot (tree, notifyHost))
         return false;
 
     rememberOrigins (tree);

@@ -1,21 +1,165 @@
+#include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
+#include "state/StateTree.h"
+#include "state/StateTreeIds.h"
+#include "state/StateXml.h"
 
-bool PLOVEKAudioProcessor::applyStateSnapshot (const juce::ValueTree& tree, bool)
+namespace
+{
+namespace ids = StateTreeIds;
+
+// The host program a restored state corresponds to: the INIT program (listed last), a factory
+// patch found by its id, or, for a factory source without a known id, by its name; -1 otherwise.
+int programIndexForRestoredState (const TamzoPresetManager& library, const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return -1;
+
+    const auto source = tree[ids::presetSource].toString().trim();
+    const auto id = tree[ids::presetId].toString().trim();
+    const auto name = tree[ids::presetName].toString().trim();
+
+    const auto& factory = library.factoryPresets;
+    const auto initIndex = library.initPresetIndex;
+    const auto factoryBeforeInit = juce::jlimit (0, (int) factory.size(), initIndex);
+
+    if (juce::isPositiveAndBelow (initIndex, (int) factory.size()) && factory[(size_t) initIndex].isInit
+        && (source.equalsIgnoreCase ("init") || (id.isNotEmpty() && id == factory[(size_t) initIndex].presetId)))
+        return (int) library.getHostVisiblePresets().size();
+
+    if (initIndex > 0 && id.isNotEmpty())
+    {
+        for (int i = 0; i < factoryBeforeInit; ++i)
+            if (factory[(size_t) i].presetId == id)
+                return i;
+        return -1;
+    }
+
+    if (source.startsWithIgnoreCase ("factory"))
+        for (int i = 0; i < factoryBeforeInit; ++i)
+            if (factory[(size_t) i].name.equalsIgnoreCase (name))
+                return i;
+
+    return -1;
+}
+} // namespace
+
+//==============================================================================
+bool PLOVEKAudioProcessor::applyStateSnapshot (const juce::ValueTree& tree, bool notifyHost)
+{
+    // Parsing reads files and decodes textures: it runs before the lock is taken.
+    auto update = std::make_unique<PreparedStateUpdate>();
+    if (prepareStateUpdate (tree, *update).failed())
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        voiceStates = update->voiceStates;
+        kitDynamics = update->kitDynamics;
+        pattern = update->pattern;
+        sequencerMode = update->sequencerMode;
+        internalTempoBpm = update->internalTempoBpm;
+        internalTimeSignatureNumerator = update->internalTimeSignatureNumerator;
+        internalTimeSignatureDenominator = update->internalTimeSignatureDenominator;
+        masterVolume = update->masterVolume;
+        swing = update->swing;
+        presetName = update->presetName.isNotEmpty() ? update->presetName : juce::String ("Manual");
+        presetCategory = update->presetCategory;
+        presetSource = update->presetSource.isNotEmpty() ? update->presetSource : juce::String ("manual");
+    }
+
+    syncAutomationParametersFromState (notifyHost);
+
+    // Every slot is published, the empty ones too, so a voice without a texture stops playing
+    // the sample it had.
+    publishLoadedTextureSamples (std::move (update->textures));
+    sendChangeMessage();
+    return true;
+}
+
+juce::ValueTree PLOVEKAudioProcessor::canonicalKitStateForPersistence (const juce::ValueTree& kitTree) const
 {
     PreparedStateUpdate update;
-    return prepareStateUpdate (tree, update).wasOk();
+    if (prepareStateUpdate (kitTree, update).failed())
+        return {};
+
+    juce::ValueTree root (ids::root);
+    tamzo::state::appendKitDynamics (root, update.kitDynamics);
+
+    // Each voice writes its own clap spread: a kit on disk never depends on a host parameter.
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& voice = update.voiceStates[(size_t) i];
+        root.appendChild (tamzo::state::makeVoiceStateSnapshot (voice, i, voice.clapSpread), nullptr);
+    }
+
+    return root;
 }
 
-juce::ValueTree PLOVEKAudioProcessor::canonicalKitStateForPersistence (const juce::ValueTree& tree) const
-{
-    return tree.createCopy();
-}
-
+//==============================================================================
 void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
+    // Host changes the audio thread has not applied yet belong in the saved state too.
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        for (auto& binding : automationBindings)
+            if (binding.applyToState != nullptr)
+                binding.applyToState();
+    }
+
+    auto tree = captureCurrentStateSnapshot();
+
+    if (presetManager != nullptr && tree.hasType (ids::root))
+    {
+        auto patchId = presetManager->workingOrigins.patchId;
+        auto kitId = presetManager->workingOrigins.kitId;
+        auto sequenceId = presetManager->workingOrigins.sequenceId;
+
+        if (patchId.isEmpty() && kitId.isEmpty() && sequenceId.isEmpty())
+        {
+            const std::lock_guard<std::mutex> lock (presetManager->managerMutex);
+            const auto& working = presetManager->workingState;
+            patchId = working[ids::presetId].toString();
+            kitId = working[ids::linkedKitId].toString();
+            sequenceId = working[ids::linkedSequenceId].toString();
+        }
+
+        if (patchId.isNotEmpty())
+            tree.setProperty (ids::presetId, patchId, nullptr);
+        if (kitId.isNotEmpty())
+            tree.setProperty (ids::linkedKitId, kitId, nullptr);
+        if (sequenceId.isNotEmpty())
+            tree.setProperty (ids::linkedSequenceId, sequenceId, nullptr);
+    }
+
+    if (const auto xml = tree.createXml())
+        tamzo::state::writeStateBlob (*xml, destData);
 }
 
-void PLOVEKAudioProcessor::setStateInformation (const void*, int)
+void PLOVEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto xml = tamzo::state::readStateBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (ids::root.toString()))
+        return;
+
+    const auto tree = tamzo::state::stateTreeFromXml (*xml);
+
+    // A tree the state model does not take was not loaded: the program and the library origins
+    // stay with the state that is still playing.
+    if (! applyStateSnapshot (tree, false))
+        return;
+
+    if (presetManager == nullptr)
+        return;
+
+    presetManager->restoreWorkingOriginsForHostState (tree);
+
+    const auto programIndex = programIndexForRestoredState (*presetManager, tree);
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        currentProgramIndex = programIndex;
+    }
+
+    if (wrapperType == wrapperType_AudioUnit && programIndex >= 0)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -261,8 +261,9 @@ TEST_F (HostPrograms, PropertyListReaderChecksCodesAndData)
     const auto wrongMaker = write ("maker.aupreset", tamzo::test::makeAUPresetPlist ("N", juce::MemoryBlock ("abc", 3), 0x546D7A6F, 1));
     const auto empty = write ("empty.aupreset", tamzo::test::makeAUPresetPlist ("N", juce::MemoryBlock()));
     const auto text = write ("text.aupreset", "<plist><array/></plist>");
+    const auto deep = write ("deep.aupreset", "<plist>" + juce::String::repeatedString ("<array>", 100000) + "</plist>");
     juce::MemoryBlock untouched ("keep", 4);
-    for (const auto& f : { wrongMaker, empty, text, folder.getChildFile ("missing.aupreset"), folder })
+    for (const auto& f : { wrongMaker, empty, text, deep, folder.getChildFile ("missing.aupreset"), folder })
     {
         EXPECT_FALSE (extractJuceStateFromAUPresetFile (f, untouched, nullptr)) << f.getFileName();
         EXPECT_EQ (untouched.toString(), "keep");

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "state/StateTypes.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace tamzo::state
+{
+// A property value as int, by the framework's rules for every kind of value, but without the
+// overflow a huge or non-numeric double or a long digit string would cause: out-of-range
+// doubles saturate, NaN gives 0, digit strings wrap as 32-bit integers.
+int varToInt (const juce::var& value) noexcept;
+
+// The first child of `parent` of the given type whose int `index` equals `index` (a child
+// without `index` counts as -1). When there is none, a new child of that type carrying the
+// index is appended and returned.
+juce::ValueTree getOrCreateIndexedChild (juce::ValueTree& parent, const juce::Identifier& type, int index);
+
+// A `Voice` node with all keys of one voice, in their fixed order. `clapSpread` is written in
+// place of the voice's own field, so the caller decides where the clap's spread comes from.
+juce::ValueTree makeVoiceStateSnapshot (const DrumVoiceState& state, int index, float clapSpread);
+
+// Sets the nine kit dynamics keys on `tree`, in their fixed order.
+void appendKitDynamics (juce::ValueTree& tree, const KitDynamicState& dynamics);
+} // namespace tamzo::state

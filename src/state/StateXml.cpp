@@ -1,0 +1,377 @@
+#include "state/StateXml.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tamzo::state
+{
+namespace
+{
+using Limits = StateDocumentLimits;
+using CharPointer = juce::String::CharPointerType;
+
+// The characters the framework's reader takes into a tag or attribute name.
+bool isNameChar (juce::juce_wchar c) noexcept
+{
+    if (c < 160)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '-' || c == ':' || c == '.';
+
+    return juce::CharacterFunctions::isLetterOrDigit (c);
+}
+
+bool startsWith (CharPointer p, const char* prefix) noexcept
+{
+    for (; *prefix != 0; ++prefix, ++p)
+        if (*p != (juce::juce_wchar) (unsigned char) *prefix)
+            return false;
+    return true;
+}
+
+// Compared as the reader compares entity names, so both agree on every character.
+bool startsWithIgnoreCase (CharPointer p, const char* prefix) noexcept
+{
+    for (; *prefix != 0; ++prefix, ++p)
+        if (juce::CharacterFunctions::compareIgnoreCase (*p, (juce::juce_wchar) (unsigned char) *prefix) != 0)
+            return false;
+    return true;
+}
+
+// Walks a document the way the framework's XML reader does and accepts only documents in which
+// both read the same structure. Wherever the reader would recover from an error by skipping or
+// re-reading text, the scanner refuses instead, so its count of nesting levels can never fall
+// short of the reader's recursion. It recurses itself only to the depth limit.
+class StateDocumentScanner
+{
+public:
+    explicit StateDocumentScanner (const juce::String& text) : p (text.getCharPointer()) {}
+
+    bool scanDocument()
+    {
+        if (! skipMisc() || *p != '<')
+            return false;
+
+        // No document type declarations: their entities can expand into markup and into each other.
+        if (p[1] == '!')
+            return false;
+
+        return scanElement();  // whatever follows the root element is never read
+    }
+
+private:
+    CharPointer p;
+    int depth = 0;
+    int elements = 0;
+    int attributes = 0;
+
+    bool skipPast (const char* terminator, int skipFirst)
+    {
+        p += skipFirst;
+        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (found < 0)
+            return false;
+        p += found + (int) std::strlen (terminator);
+        return true;
+    }
+
+    // White space, comments and processing instructions, wherever the reader skips them.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+
+            if (*p == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-')
+            {
+                if (! skipPast ("-->", 4))
+                    return false;
+                continue;
+            }
+
+            if (*p == '<' && p[1] == '?')
+            {
+                if (! skipPast ("?>", 2))
+                    return false;
+                continue;
+            }
+
+            return true;
+        }
+    }
+
+    bool scanName()
+    {
+        const auto start = p;
+        while (isNameChar (*p))
+            ++p;
+
+        return p != start && juce::XmlElement::isValidXmlName (juce::String (start, p));
+    }
+
+    // Only the five predefined entities and numeric character references; anything else makes
+    // the reader search ahead for a ';' and skip whatever lies before it.
+    bool scanEntity()
+    {
+        ++p;  // '&'
+
+        for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoreCase (p, name))
+            {
+                p += (int) std::strlen (name);
+                return true;
+            }
+        }
+
+        if (*p != '#')
+            return false;
+        ++p;
+
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        int digits = 0;
+        while (*p != ';')
+        {
+            const auto c = *p;
+            const bool isDigit = hex ? juce::CharacterFunctions::getHexDigitValue (c) >= 0 : (c >= '0' && c <= '9');
+            if (! isDigit || ++digits > (hex ? 8 : 12))
+                return false;
+            ++p;
+        }
+
+        ++p;  // ';'
+        return digits > 0;
+    }
+
+    bool scanQuoted()
+    {
+        const auto quote = *p;
+        ++p;
+
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return false;
+            if (c == quote)
+            {
+                ++p;
+                return true;
+            }
+            if (c == '&')
+            {
+                if (! scanEntity())
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+    }
+
+    bool scanElement()
+    {
+        ++p;  // '<'
+        if (! scanName() || ++elements > Limits::maxElements)
+            return false;
+
+        int elementAttributes = 0;
+        for (;;)
+        {
+            if (! skipMisc())
+                return false;
+
+            const auto c = *p;
+            if (c == '/' && p[1] == '>')
+            {
+                p += 2;
+                return true;
+            }
+
+            if (c == '>')
+            {
+                ++p;
+                if (++depth > Limits::maxDepth)
+                    return false;
+                const auto ok = scanChildren();
+                --depth;
+                return ok;
+            }
+
+            if (! isNameChar (c) || ! scanName())
+                return false;
+            if (++elementAttributes > Limits::maxAttributesPerElement || ++attributes > Limits::maxAttributes)
+                return false;
+            if (! skipMisc() || *p != '=')
+                return false;
+            ++p;
+            if (! skipMisc() || (*p != '"' && *p != '\''))
+                return false;
+            if (! scanQuoted())
+                return false;
+        }
+    }
+
+    bool scanChildren()
+    {
+        for (;;)
+        {
+            const auto beforeSkip = p;
+            if (! skipMisc() || *p == 0)
+                return false;
+
+            if (*p == '<')
+            {
+                if (p[1] == '/')
+                    return skipPast (">", 2);
+
+                if (p[1] == '!')
+                {
+                    if (! startsWith (p, "<![CDATA[") || ! skipPast ("]]>", 9))
+                        return false;
+                    continue;
+                }
+
+                if (! scanElement())
+                    return false;
+                continue;
+            }
+
+            // Text. The reader goes back to where its skip began and reads the text from there,
+            // skipping comments but stopping at any other tag. Stopping without having read
+            // anything (text behind a processing instruction) would make it go round forever.
+            p = beforeSkip;
+            const auto textStart = p;
+            for (;;)
+            {
+                const auto c = *p;
+                if (c == 0)
+                    return false;
+
+                if (c == '<')
+                {
+                    if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+                    {
+                        if (! skipPast ("-->", 4))
+                            return false;
+                        continue;
+                    }
+                    break;
+                }
+
+                if (c == '&')
+                {
+                    if (! scanEntity())
+                        return false;
+                    continue;
+                }
+
+                ++p;
+            }
+
+            if (p == textStart)
+                return false;
+        }
+    }
+};
+
+// Text elements and an attribute named only by the binary marker have no place in a tree;
+// the framework's conversion asserts on both.
+void removeWhatATreeCannotHold (juce::XmlElement& element)
+{
+    static const juce::Identifier unnamedBinary ("base64:");
+    element.removeAttribute (unnamedBinary);
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeWhatATreeCannotHold (*child);
+}
+} // namespace
+
+bool isAcceptableStateDocument (const juce::String& text)
+{
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > Limits::maxTextBytes)
+        return false;
+
+    return StateDocumentScanner (text).scanDocument();
+}
+
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
+{
+    if (! isAcceptableStateDocument (text))
+        return {};
+
+    auto xml = juce::XmlDocument::parse (text);
+    if (xml != nullptr)
+        removeWhatATreeCannotHold (*xml);
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parseStateXmlFile (const juce::File& file)
+{
+    // Room for a byte order mark, or for the same text in UTF-16.
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) (2 * Limits::maxTextBytes + 4))
+        return {};
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+
+    return parseStateXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml)
+{
+    if (xml.isTextElement())
+        return {};
+
+    auto copy = xml;
+    removeWhatATreeCannotHold (copy);
+    return juce::ValueTree::fromXml (copy);
+}
+
+juce::ValueTree parseStateTree (const juce::String& text)
+{
+    if (const auto xml = parseStateXml (text))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+juce::ValueTree readStateTreeFile (const juce::File& file)
+{
+    if (const auto xml = parseStateXmlFile (file))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+void writeStateBlob (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    juce::AudioProcessor::copyXmlToBinary (xml, destination);
+}
+
+std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+
+    const auto count = (size_t) std::min (sizeInBytes - 8, length);
+    if (count > Limits::maxTextBytes)
+        return {};
+
+    // Bytes that are not UTF-8 must not reach the reader as they are: a string holding a broken
+    // sequence lets the character iterator step over its terminating zero. Such bytes are taken
+    // as the single-byte text a preset file with them would give.
+    const auto decoded = juce::String::createStringFromData (bytes + 8, (int) count);
+    return parseStateXml (decoded);
+}
+} // namespace tamzo::state

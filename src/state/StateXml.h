@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+#include <memory>
+
+// Reading state documents that come from outside the program (preset files, the host's state
+// blob). The framework's XML reader recurses once per nesting level and keeps every element in
+// memory, so a document is checked before it is parsed: one far deeper or larger than any real
+// state is refused instead of exhausting the stack or the memory, and so is anything the reader
+// would misread (a document type declaration, unknown entities) or stop on with an assertion
+// (names that are not XML names). A real state is three levels deep and about 100 KB.
+namespace tamzo::state
+{
+struct StateDocumentLimits
+{
+    static constexpr std::size_t maxTextBytes = 8 * 1024 * 1024;
+    static constexpr int maxDepth = 64;
+    static constexpr int maxElements = 65536;
+    static constexpr int maxAttributesPerElement = 1024;
+    static constexpr int maxAttributes = 262144;
+};
+
+// True when `text` is a document that the XML reader can take within the limits above.
+bool isAcceptableStateDocument (const juce::String& text);
+
+// The root element of a state document, or null when the text is refused or is not XML.
+std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
+
+// The same for a file: its size is checked before it is read. Null when it cannot be read.
+std::unique_ptr<juce::XmlElement> parseStateXmlFile (const juce::File& file);
+
+// The value tree of a parsed document. Text content has no place in a state tree and is left
+// out (the framework's own conversion stops on it with an assertion).
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml);
+
+// Text or file straight to a tree; an invalid tree when the document is refused.
+juce::ValueTree parseStateTree (const juce::String& text);
+juce::ValueTree readStateTreeFile (const juce::File& file);
+
+// The host blob: magic "VC2!", little-endian text length, the single-line XML, a zero byte.
+void writeStateBlob (const juce::XmlElement& xml, juce::MemoryBlock& destination);
+
+// The root element of a host blob, or null for anything malformed.
+std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
+} // namespace tamzo::state

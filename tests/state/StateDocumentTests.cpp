@@ -1,0 +1,180 @@
+#include "state/StateXml.h"
+#include "support/TestEnvironment.h"
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+using tamzo::state::isAcceptableStateDocument;
+using tamzo::state::parseStateXml;
+using Limits = tamzo::state::StateDocumentLimits;
+
+juce::String nested (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return juce::String (text);
+}
+
+void stripText (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        stripText (*child);
+}
+
+TEST (StateDocument, CapturedStateIsAcceptedAndReadAsTheFrameworkReadsIt)
+{
+    tamzo::test::TemporaryHome home;
+    auto processor = tamzo::test::makeProcessor();
+    const auto text = processor->captureCurrentStateSnapshot().createXml()->toString();
+
+    const auto guarded = parseStateXml (text);
+    const auto plain = juce::XmlDocument::parse (text);
+    ASSERT_NE (guarded, nullptr);
+    EXPECT_TRUE (guarded->isEquivalentTo (plain.get(), false));
+    EXPECT_LT (text.getNumBytesAsUTF8(), Limits::maxTextBytes / 20);
+}
+
+TEST (StateDocument, DocumentsTheReaderTakesAlikeAreAccepted)
+{
+    const char* const documents[] = {
+        "<PLOVEKState/>",
+        "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- saved --><PLOVEKState presetName='a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;'/>",
+        "<PLOVEKState presetName=\"&#65;&#x42;\"><Voice index=\"0\"/><!-- note --><?pi data?><Lane index=\"0\"><Step index=\"1\"/></Lane></PLOVEKState>",
+        "<PLOVEKState>text &amp; more<![CDATA[<not a tag>]]><Voice index=\"1\" /></PLOVEKState> trailing words",
+        "<PLOVEKState\n  presetName = \"spaced\"\t><Voice\nindex='2'></Voice ></PLOVEKState>",
+        "<PLOVEKState>text<!--c-->more</PLOVEKState>",
+    };
+
+    for (auto* document : documents)
+    {
+        EXPECT_TRUE (isAcceptableStateDocument (document)) << document;
+        const auto guarded = parseStateXml (document);
+        ASSERT_NE (guarded, nullptr) << document;
+        EXPECT_TRUE (guarded->hasTagName ("PLOVEKState"));
+
+        auto plain = juce::XmlDocument::parse (document);
+        ASSERT_NE (plain, nullptr) << document;
+        stripText (*plain);
+        EXPECT_TRUE (guarded->isEquivalentTo (plain.get(), false)) << document;
+    }
+
+    const auto entities = parseStateXml ("<PLOVEKState presetName=\"&#65;&#x42;\"/>");
+    EXPECT_EQ (entities->getStringAttribute ("presetName"), "AB");
+}
+
+TEST (StateDocument, DocumentsTheReaderWouldMisreadOrStopOnAreRefused)
+{
+    const char* const documents[] = {
+        "",
+        "   ",
+        "plain text",
+        "<",
+        "<PLOVEKState",
+        "<PLOVEKState presetName=\"unterminated/>",
+        "<PLOVEKState><Voice index=\"0\"></PLOVEKState",
+        "<PLOVEKState><Voice>",
+        "<!DOCTYPE s [<!ENTITY e \"<Voice index='8'/>\">]><PLOVEKState>&e;</PLOVEKState>",
+        "<!DOCTYPE s [<!ENTITY e \"&e;\">]><PLOVEKState presetName=\"&e;\"/>",
+        "<PLOVEKState presetName=\"&unknown;\"/>",
+        "<PLOVEKState>&skip</PLOVEKState>;<Voice/>",
+        "<PLOVEKState presetName=\"&#x;\"/>",
+        "<PLOVEKState presetName=\"&#x123456789;\"/>",
+        "<PLOVEKState presetName=\"&#12a;\"/>",
+        "<PLOVEKState presetName=\"&#x\"/>",
+        "<PLOVEKState><?pi?>text</PLOVEKState>",
+        "<PLOVEKState> <?pi?> text</PLOVEKState>",
+        "<1PLOVEKState/>",
+        "<PLOVEKState 1index=\"0\"/>",
+        "<PLOVEKState -a=\"0\"/>",
+        "< PLOVEKState/>",
+        "<PLOVEKState index=0/>",
+        "<PLOVEKState index/>",
+        "<PLOVEKState><!bad></PLOVEKState>",
+        "<PLOVEKState><![CDATA[open</PLOVEKState>",
+        "<!-- open <PLOVEKState/>",
+        "<?pi open <PLOVEKState/>",
+        "<PLOVEKState></",
+    };
+
+    for (auto* document : documents)
+    {
+        EXPECT_FALSE (isAcceptableStateDocument (document)) << document;
+        EXPECT_EQ (parseStateXml (document), nullptr) << document;
+    }
+}
+
+TEST (StateDocument, NestingIsBoundedAndThousandsOfLevelsAreRefused)
+{
+    EXPECT_NE (parseStateXml (nested (Limits::maxDepth)), nullptr);
+    EXPECT_EQ (parseStateXml (nested (Limits::maxDepth + 1)), nullptr);
+    EXPECT_EQ (parseStateXml (nested (5000)), nullptr);
+    EXPECT_EQ (parseStateXml (nested (200000)), nullptr);
+
+    // Self-closing elements do not nest.
+    juce::String flat ("<PLOVEKState>");
+    for (int i = 0; i < 1000; ++i)
+        flat << "<Step index=\"" << i << "\"/>";
+    flat << "</PLOVEKState>";
+    EXPECT_NE (parseStateXml (flat), nullptr);
+}
+
+TEST (StateDocument, DocumentsFarLargerThanAnyStateAreRefused)
+{
+    juce::String big ("<PLOVEKState presetName=\"");
+    big << juce::String::repeatedString ("x", (int) Limits::maxTextBytes) << "\"/>";
+    EXPECT_EQ (parseStateXml (big), nullptr);
+
+    juce::String manyElements ("<PLOVEKState>");
+    manyElements << juce::String::repeatedString ("<a/>", Limits::maxElements) << "</PLOVEKState>";
+    EXPECT_EQ (parseStateXml (manyElements), nullptr);
+
+    juce::String manyAttributes ("<PLOVEKState");
+    for (int i = 0; i <= Limits::maxAttributesPerElement; ++i)
+        manyAttributes << " a" << i << "=\"\"";
+    manyAttributes << "/>";
+    EXPECT_EQ (parseStateXml (manyAttributes), nullptr);
+}
+
+TEST (StateDocument, TextAndUnnamedBinaryAttributesAreLeftOutOfTheTree)
+{
+    const auto tree = tamzo::state::parseStateTree (
+        "<PLOVEKState base64:=\"AAAA\" presetName=\"kept\">loose text<Voice index=\"3\">more</Voice></PLOVEKState>");
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getNumProperties(), 1);
+    EXPECT_EQ (tree["presetName"].toString(), "kept");
+    ASSERT_EQ (tree.getNumChildren(), 1);
+    EXPECT_EQ ((int) tree.getChild (0)["index"], 3);
+
+    juce::XmlElement element ("PLOVEKState");
+    element.addTextElement ("words");
+    element.createNewChildElement ("Voice")->addTextElement ("more words");
+    const auto fromElement = tamzo::state::stateTreeFromXml (element);
+    EXPECT_EQ (fromElement.getNumChildren(), 1);
+}
+
+TEST (StateDocument, FilesAreCheckedBeforeTheyAreRead)
+{
+    tamzo::test::TemporaryHome home;
+    const auto file = home.folder().getChildFile ("preset.tamzopreset");
+    file.replaceWithText ("<?xml version=\"1.0\"?>\n<PLOVEKState presetName=\"From File\"/>");
+    EXPECT_EQ (tamzo::state::readStateTreeFile (file)["presetName"].toString(), "From File");
+
+    const auto latin1 = home.folder().getChildFile ("latin1.tamzopreset");
+    latin1.replaceWithData ("<PLOVEKState presetName=\"Caf\xe9\"/>", 32);
+    EXPECT_EQ (tamzo::state::readStateTreeFile (latin1)["presetName"].toString(), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+
+    const auto huge = home.folder().getChildFile ("huge.tamzopreset");
+    huge.create();
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 64 * 1024 * 1024);
+    EXPECT_FALSE (tamzo::state::readStateTreeFile (huge).isValid());
+
+    EXPECT_FALSE (tamzo::state::readStateTreeFile (home.folder().getChildFile ("missing")).isValid());
+    EXPECT_FALSE (tamzo::state::readStateTreeFile (home.folder()).isValid());
+}
+} // namespace

@@ -23,8 +23,7 @@ TEST_F (MutationParameterIds, EveryRuleNamesAParameterOfItsOwnVoice)
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             indexById[withId->paramID] = parameter->getParameterIndex();
 
-    if (indexById.empty())
-        GTEST_SKIP() << "the parameter catalogue is not built in this build";
+    ASSERT_FALSE (indexById.empty());
 
     const auto& profiles = DrumMutationEngine::getProfiles();
     ASSERT_EQ (profiles.size(), 9u);

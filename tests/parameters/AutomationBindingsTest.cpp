@@ -335,19 +335,9 @@ TEST_F (AutomationBindingsTest, LaneLengthReadsItsIndexClamped)
     EXPECT_EQ (processor->pattern.lanes[0].activeLength, 16);
 }
 
-bool rollSanitiserIsBuilt()
-{
-    tamzo::Pattern probe;
-    probe.lanes[0].steps[0].rollGlueLength = 5;
-    PLOVEKAudioProcessor::sanitisePatternRollRegions (probe, 16);
-    return probe.lanes[0].steps[0].rollGlueLength == 1;
-}
 
 TEST_F (AutomationBindingsTest, LaneLengthResettlesRollRegionsOfAllLanesOnTheCurrentBarGrid)
 {
-    if (! rollSanitiserIsBuilt())
-        GTEST_SKIP() << "needs the state reader's roll sanitiser";
-
     struct Case
     {
         int numerator, denominator, stepsPerBar;
@@ -637,8 +627,6 @@ TEST_F (AutomationBindingsTest, SyncingTheLiveStateAgainPushesNothing)
 // These go through the audio callback, as a host would.
 TEST_F (AutomationBindingsTest, HostChangeReachesTheLiveStateAtTheNextBlock)
 {
-    if (! audioCallbackAppliesMarkedParameters (*processor))
-        GTEST_SKIP() << "needs the audio callback";
 
     const auto hardSync = indexOf ("kickHardSync");
     const auto mute = processor->laneLengthBindingIndex[1] + 2;
@@ -662,8 +650,6 @@ TEST_F (AutomationBindingsTest, HostChangeReachesTheLiveStateAtTheNextBlock)
 
 TEST_F (AutomationBindingsTest, SyncPushesAreNotTakenBackButOtherPushesAre)
 {
-    if (! audioCallbackAppliesMarkedParameters (*processor))
-        GTEST_SKIP() << "needs the audio callback";
 
     const auto swing = processor->swingBindingIndex;
     edit ([] (PLOVEKAudioProcessor& p) { p.swing = 0.3f; p.voiceStates[3].filterRes = 0.8f; });
@@ -685,8 +671,6 @@ TEST_F (AutomationBindingsTest, SyncPushesAreNotTakenBackButOtherPushesAre)
 
 TEST_F (AutomationBindingsTest, HostChangesFromAnotherThreadDuringBlocksAreNeverLost)
 {
-    if (! audioCallbackAppliesMarkedParameters (*processor))
-        GTEST_SKIP() << "needs the audio callback";
 
     const auto bindings = describeAllBindings (*processor);
     std::vector<size_t> touched;

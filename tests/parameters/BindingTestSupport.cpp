@@ -212,18 +212,4 @@ void clearParameterMarks (PLOVEKAudioProcessor& processor)
     processor.guiRefreshPending.store (false);
 }
 
-bool audioCallbackAppliesMarkedParameters (PLOVEKAudioProcessor& processor)
-{
-    clearParameterMarks (processor);
-    const auto index = processor.swingBindingIndex;
-    processor.parameterValueChanged ((int) index, processor.automationBindings[index].parameter->getValue());
-    const bool marks = isBindingMarked (processor, index);
-
-    processor.prepareToPlay (44100.0, 256);
-    runBlock (processor);
-    const bool takesMarks = ! processor.parameterApplyPending.load();
-
-    clearParameterMarks (processor);
-    return marks && takesMarks;
-}
 } // namespace tamzo::test

@@ -55,9 +55,6 @@ private:
 };
 
 
-// The audio callback is what takes marked host changes into the live state. It is built
-// separately; tests that observe it call this first and skip while it is not there.
-bool audioCallbackAppliesMarkedParameters (PLOVEKAudioProcessor& processor);
 
 void runBlock (PLOVEKAudioProcessor& processor, int numSamples = 256);
 

@@ -69,8 +69,6 @@ protected:
         write (*processor);
     }
 
-    bool hasCatalogue() const { return ! processor->getParameters().isEmpty(); }
-
     juce::AudioProcessorParameter* parameter (const juce::String& id) const
     {
         for (auto* p : processor->getParameters())
@@ -115,6 +113,3 @@ protected:
 } // namespace tamzo::test
 
 // For the tests that watch the host parameters: they need the parameter catalogue in the build.
-#define SKIP_WITHOUT_PARAMETER_CATALOGUE()                                   \
-    if (! hasCatalogue())                                                    \
-        GTEST_SKIP() << "the parameter catalogue is not built in this build"

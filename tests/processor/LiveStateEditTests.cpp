@@ -45,7 +45,6 @@ TEST_F (VoiceEdits, EditReachesTheClampedVoiceAndMetalStaysOnlyOnMetalVoices)
 
 TEST_F (VoiceEdits, EditPublishesOnlyThatVoicesParameters)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     processor->updateDrumVoiceState (1, [] (PLOVEKAudioProcessor::DrumVoiceState& v)
     {
@@ -171,7 +170,6 @@ TEST_F (LaneEdits, LaneIndexIsClamped)
 
 TEST_F (LaneEdits, LaneEditPublishesOnlyWhatChanged)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     const auto stepStart = (int) processor->laneStepBindingStart[2];
     const auto laneStart = (int) processor->laneLengthBindingIndex[2];

@@ -98,7 +98,6 @@ TEST_F (MutateVoice, LeavesEveryOtherVoiceAlone)
 
 TEST_F (MutateVoice, EachDrumChangesOnlyItsParametersAndTheLiveStateFollows)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     for (int lane = 0; lane < tamzo::numVoices; ++lane)
     {
@@ -149,7 +148,6 @@ TEST_F (MutateVoice, EachDrumChangesOnlyItsParametersAndTheLiveStateFollows)
 // through the engine directly gives exactly what mutateVoice applied.
 TEST_F (MutateVoice, AppliesWhatTheEngineMakesOfTheDrumsPresentSettings)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     for (int lane = 0; lane < tamzo::numVoices; ++lane)
     {

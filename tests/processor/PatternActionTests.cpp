@@ -109,7 +109,6 @@ TEST_F (ClearBar, ClearsOneBarOfEveryLaneAndKeepsTheRest)
 
 TEST_F (ClearBar, PublishesTheStepParametersOfTheClearedBar)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     withState ([] (PLOVEKAudioProcessor& p)
     {
@@ -243,7 +242,6 @@ TEST_F (RandomisePattern, LaneComplexityAddsItsStepsAfterTheDraw)
 
 TEST_F (RandomisePattern, PublishesEveryLanesParameters)
 {
-    SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
     withState ([] (PLOVEKAudioProcessor& p)
     {
@@ -446,7 +444,6 @@ TEST_F (ResetPattern, PublishesTheTempoOnlyInTheStandaloneApp)
     for (auto wrapper : { Wrapper::standalone, Wrapper::plugin })
     {
         open (wrapper);
-        SKIP_WITHOUT_PARAMETER_CATALOGUE();
 
         // The tempo parameter shows 99, as does the state, before the reset.
         auto* tempo = processor->getParameters()[(int) processor->internalTempoBindingIndex];

@@ -204,8 +204,7 @@ TEST_F (PresetPreview, ItemPreviewPausesTheLiveSequencerAndItResumesWhereItStood
     ASSERT_TRUE (processor->setInternalTransportPlaying (true));
     process (40); // about 3.7 steps at 120 BPM
     const auto reached = processor->currentStep.load();
-    if (reached == 0)
-        GTEST_SKIP() << "the live sequencer does not run in this build";
+    ASSERT_GT (reached, 0);
 
     processor->startPresetPreview (makeItemPreview (tamzo::makeDefaultPattern(), 5512.5, 16), true);
     process (60);
@@ -245,8 +244,7 @@ TEST_F (PresetPreview, TextureOneShotPlaysOneHitAndEnds)
     juce::AudioBuffer<float> without (2, 88576);
     without.clear();
     run (512, 200000, nullptr, &without);
-    if (without.getMagnitude (0, without.getNumSamples()) == 0.0f)
-        GTEST_SKIP() << "the drum voices make no sound in this build";
+    ASSERT_GT (without.getMagnitude (0, without.getNumSamples()), 0.0f);
 
     EXPECT_GT (withTexture.getMagnitude (0, 0, 4410), 0.0f);
     float difference = 0.0f;

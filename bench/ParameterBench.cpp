@@ -4,26 +4,9 @@
 
 namespace
 {
-// A processor in a throwaway home folder, so the preset library it creates touches no real files.
 struct BenchProcessor
 {
-    BenchProcessor()
-    {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tamzo-bench-home", "");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<PLOVEKAudioProcessor>();
-    }
-
-    ~BenchProcessor()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    juce::File home;
-    std::unique_ptr<PLOVEKAudioProcessor> processor;
+    std::unique_ptr<PLOVEKAudioProcessor> processor = std::make_unique<PLOVEKAudioProcessor>();
 };
 
 // The budget of one 512-sample block at 44.1 kHz, against which the audio thread's share is reported.

@@ -6,21 +6,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 
-// The processor looks for its folders in the home folder; keep the benchmark out of the real one.
-struct BenchmarkHome
-{
-    BenchmarkHome()
-    {
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        folder.getChildFile (".config").createDirectory();
-    }
-
-    ~BenchmarkHome() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tamzo-bench-home", "");
-};
-
 void makeEveryLaneBusy (PLOVEKAudioProcessor& processor)
 {
     const juce::SpinLock::ScopedLockType lock (processor.stateLock);
@@ -37,7 +22,6 @@ void makeEveryLaneBusy (PLOVEKAudioProcessor& processor)
 // seconds of audio one second of processing time renders (the real-time factor).
 void runProcessBlock (benchmark::State& state, bool busy)
 {
-    const BenchmarkHome home;
     const auto blockSize = (int) state.range (0);
 
     auto processor = std::make_unique<PLOVEKAudioProcessor>();

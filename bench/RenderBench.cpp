@@ -4,16 +4,12 @@
 
 namespace
 {
-// A processor in a throw-away home, with the busiest two bars an export will meet: every lane
-// on every step, rolls and glued steps on each lane, the dirt stage pushed on every voice.
+// A processor with the busiest two bars an export will meet: every lane on every step, rolls and
+// glued steps on each lane, the dirt stage pushed on every voice.
 struct BusyPatternProcessor
 {
     BusyPatternProcessor()
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tamzo-bench-home", "");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<PLOVEKAudioProcessor>();
 
         const juce::SpinLock::ScopedLockType lock (processor->stateLock);
@@ -51,13 +47,6 @@ struct BusyPatternProcessor
         processor->swing = 0.7f;
     }
 
-    ~BusyPatternProcessor()
-    {
-        processor.reset();
-        home.deleteRecursively();
-    }
-
-    juce::File home;
     std::unique_ptr<PLOVEKAudioProcessor> processor;
 };
 

@@ -1,0 +1,34 @@
+# Shared by the application tests (sourced): a temporary home, and the standalone application on a
+# virtual display with no sound card.
+
+use_temporary_home() {
+    TAMZO_TEST_HOME="$(mktemp -d)"
+    trap 'rm -rf "$TAMZO_TEST_HOME"' EXIT
+    export HOME="$TAMZO_TEST_HOME" XDG_CONFIG_HOME="$TAMZO_TEST_HOME/.config"
+    mkdir -p "$XDG_CONFIG_HOME"
+}
+
+# with_app_window APP ACTION [ARGS...]: starts APP on a virtual display, waits for its TAMZO window
+# and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
+# ARGS as $1, $2, ...; the application is stopped afterwards if it still runs.
+with_app_window() {
+    local app="$1" action="$2"
+    shift 2
+    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+        app="$1"; action="$2"; shift 2
+        "$app" >/dev/null 2>&1 &
+        pid=$!
+        win=""
+        for i in $(seq 1 100); do
+            win=$(xdotool search --name "^TAMZO$" 2>/dev/null | head -n 1)
+            [ -n "$win" ] && break
+            sleep 0.2
+        done
+        if [ -z "$win" ]; then echo "no TAMZO window appeared"; kill $pid 2>/dev/null; exit 1; fi
+        sleep 1
+        eval "$action"
+        status=$?
+        kill $pid 2>/dev/null && wait $pid 2>/dev/null
+        exit $status
+    ' with_app_window "$app" "$action" "$@"
+}

@@ -76,10 +76,10 @@ static void VoicePerType (benchmark::State& state)
 }
 BENCHMARK (VoicePerType)->DenseRange (0, tamzo::numVoices - 1)->ArgName ("voice");
 
-static void AllNineVoices (benchmark::State& state)
+// Renders all nine voices block after block and reports the rates.
+static void renderAllNine (benchmark::State& state, Voices& voices)
 {
     juce::ScopedNoDenormals noDenormals;
-    Voices voices;
     juce::AudioBuffer<float> buffer (2, blockSize);
     int block = 0;
 
@@ -93,6 +93,12 @@ static void AllNineVoices (benchmark::State& state)
     }
 
     reportRates (state, (int64_t) block * blockSize * tamzo::numVoices, (int64_t) block * blockSize);
+}
+
+static void AllNineVoices (benchmark::State& state)
+{
+    Voices voices;
+    renderAllNine (state, voices);
 }
 BENCHMARK (AllNineVoices);
 
@@ -135,21 +141,8 @@ BENCHMARK (DirtTopologyOnTwoBranchSnare)->DenseRange (0, 4)->ArgName ("path");
 // All nine voices with every dirt stage at full amount before the filters.
 static void AllNineVoicesWorstCaseDirt (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     Voices voices;
     voices.setDirt (1.0f, 1.0f, 1.0f, 0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        buffer.clear();
-        for (int type = 0; type < tamzo::numVoices; ++type)
-            voices.render (type, buffer, block);
-        ++block;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRates (state, (int64_t) block * blockSize * tamzo::numVoices, (int64_t) block * blockSize);
+    renderAllNine (state, voices);
 }
 BENCHMARK (AllNineVoicesWorstCaseDirt);

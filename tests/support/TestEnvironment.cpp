@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <ftw.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -23,6 +26,20 @@ void setEnv (const char* name, const juce::String& value)
     else
         ::setenv (name, value.toRawUTF8(), 1);
 }
+
+// Tests make folders read-only and plant link loops; clean-up must walk neither into a loop nor
+// through a link to somewhere outside the home.
+void makeWritableWithoutFollowingLinks (const juce::File& root)
+{
+    ::nftw (root.getFullPathName().toRawUTF8(),
+            [] (const char* path, const struct stat* info, int type, struct FTW*)
+            {
+                if (type == FTW_D || type == FTW_DNR)
+                    ::chmod (path, (info->st_mode & 07777) | S_IRWXU);
+                return 0;
+            },
+            16, FTW_PHYS);
+}
 } // namespace
 
 TemporaryHome::TemporaryHome()
@@ -43,8 +60,9 @@ TemporaryHome::~TemporaryHome()
 {
     setEnv ("HOME", previousHome);
     setEnv ("XDG_CONFIG_HOME", previousConfig);
-    root.setReadOnly (false, true);
-    root.deleteRecursively();
+    ::chmod (root.getFullPathName().toRawUTF8(), S_IRWXU);
+    makeWritableWithoutFollowingLinks (root);
+    root.deleteRecursively (false);
 }
 
 std::unique_ptr<PLOVEKAudioProcessor> makeProcessor (Wrapper wrapper)

@@ -1,0 +1,98 @@
+#include "library/LibraryFiles.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+
+namespace tamzo::files
+{
+namespace
+{
+using FileKey = std::pair<dev_t, ino_t>;
+
+bool statFollowing (const juce::File& file, struct stat& info)
+{
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+void listInto (const juce::File& folder, const juce::StringArray& extensions, bool recursive,
+               int depthLeft, std::set<FileKey>& visitedFolders, std::vector<juce::File>& out)
+{
+    struct stat folderInfo {};
+    if (! statFollowing (folder, folderInfo) || ! S_ISDIR (folderInfo.st_mode))
+        return;
+    if (! visitedFolders.insert ({ folderInfo.st_dev, folderInfo.st_ino }).second)
+        return;
+
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return;
+
+    std::vector<juce::File> subFolders;
+    while (auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+
+        const auto child = folder.getChildFile (name);
+        struct stat info {};
+        if (! statFollowing (child, info))
+            continue;
+
+        if (S_ISDIR (info.st_mode))
+        {
+            if (recursive && depthLeft > 0)
+                subFolders.push_back (child);
+        }
+        else if (S_ISREG (info.st_mode) && (extensions.isEmpty() || hasExtension (child, extensions)))
+        {
+            out.push_back (child);
+        }
+    }
+    ::closedir (dir);
+
+    for (const auto& sub : subFolders)
+        listInto (sub, extensions, recursive, depthLeft - 1, visitedFolders, out);
+}
+} // namespace
+
+std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArray& extensions,
+                                   bool recursive, int maxDepth)
+{
+    std::vector<juce::File> out;
+    if (root.getFullPathName().isEmpty())
+        return out;
+
+    std::set<FileKey> visitedFolders;
+    listInto (root, extensions, recursive, maxDepth, visitedFolders, out);
+    return out;
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat infoA {};
+    struct stat infoB {};
+    if (statFollowing (a, infoA) && statFollowing (b, infoB))
+        return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+
+    return a.getFullPathName() == b.getFullPathName();
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return statFollowing (file, info) && S_ISREG (info.st_mode);
+}
+
+bool hasExtension (const juce::File& file, const juce::StringArray& extensions)
+{
+    const auto extension = file.getFileExtension();
+    for (const auto& wanted : extensions)
+        if (extension.equalsIgnoreCase (wanted))
+            return true;
+    return false;
+}
+} // namespace tamzo::files

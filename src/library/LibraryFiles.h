@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// File-system helpers shared by every scan of the library and of the folders the app lists at start.
+// Folders come from the user: a symbolic link back to a parent must not make a scan endless, and a
+// FIFO named like a preset must not make a read wait forever.
+namespace tamzo::files
+{
+// How deep a recursive listing goes below its root; far beyond any real library.
+constexpr int maxListingDepth = 32;
+
+// Every regular file under `root` (recursively when asked) whose extension is one of `extensions`
+// (with the dot, compared ignoring case; an empty list takes every file). Hidden files are included.
+// Symbolic links are followed, but a folder already visited in this listing is never entered again,
+// so each real file is listed once and a link loop ends. The order is the directory's own; callers
+// sort as they need.
+std::vector<juce::File> listFiles (const juce::File& root,
+                                   const juce::StringArray& extensions,
+                                   bool recursive = true,
+                                   int maxDepth = maxListingDepth);
+
+// True when both name the same file system object (device and inode), following links; when either
+// does not exist, when their full paths are equal. Case matters, as it does to the file system here.
+bool isSameFile (const juce::File& a, const juce::File& b);
+
+// True for a regular file (after following links): not a folder, FIFO, socket or device.
+bool isRegularFile (const juce::File& file);
+
+// True when the extension of `file` is one of `extensions` (with the dot), ignoring case.
+bool hasExtension (const juce::File& file, const juce::StringArray& extensions);
+} // namespace tamzo::files

@@ -1,0 +1,88 @@
+#include "library/LibraryFiles.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+class LibraryFiles : public tamzo::test::ProcessorTest
+{
+protected:
+    juce::File make (const juce::String& relative)
+    {
+        auto file = home.folder().getChildFile (relative);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText ("x"));
+        return file;
+    }
+
+    juce::String relativeNames (const std::vector<juce::File>& files) const
+    {
+        juce::StringArray names;
+        for (const auto& f : files)
+            names.add (f.getRelativePathFrom (home.folder().getChildFile ("lib")));
+        names.sort (true);
+        return names.joinIntoString ("|");
+    }
+};
+
+TEST_F (LibraryFiles, ListsMatchingRegularFilesIgnoringExtensionCaseAndIncludingHiddenOnes)
+{
+    make ("lib/a.tamzokit");
+    make ("lib/B.TAMZOKIT");
+    make ("lib/.hidden.tamzokit");
+    make ("lib/sub/deeper/c.TamzoKit");
+    make ("lib/notes.txt");
+    home.folder().getChildFile ("lib/folder.tamzokit").createDirectory();
+
+    const auto root = home.folder().getChildFile ("lib");
+    EXPECT_EQ (relativeNames (tamzo::files::listFiles (root, { ".tamzokit" })),
+               juce::String (".hidden.tamzokit|a.tamzokit|B.TAMZOKIT|sub/deeper/c.TamzoKit"));
+    EXPECT_EQ (relativeNames (tamzo::files::listFiles (root, { ".tamzokit" }, false)),
+               juce::String (".hidden.tamzokit|a.tamzokit|B.TAMZOKIT"));
+    EXPECT_EQ (tamzo::files::listFiles (root, {}).size(), 5u);
+    EXPECT_TRUE (tamzo::files::listFiles (home.folder().getChildFile ("missing"), {}).empty());
+}
+
+TEST_F (LibraryFiles, ALinkLoopEndsAndEachRealFileIsListedOnce)
+{
+    make ("lib/one.tamzopreset");
+    make ("lib/sub/two.tamzopreset");
+    const auto root = home.folder().getChildFile ("lib");
+    ASSERT_EQ (::symlink (".", root.getChildFile ("self").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("..", root.getChildFile ("sub/up").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (".", root.getChildFile ("again").getFullPathName().toRawUTF8()), 0);
+
+    const auto files = tamzo::files::listFiles (root, { ".tamzopreset" });
+    EXPECT_EQ (files.size(), 2u);
+}
+
+TEST_F (LibraryFiles, SameFileFollowsTheFileSystemNotTheSpelling)
+{
+    const auto upper = make ("lib/ZERO.tamzopreset");
+    const auto lower = make ("lib/zero.tamzopreset");
+    const auto root = home.folder().getChildFile ("lib");
+    ASSERT_EQ (::symlink ("ZERO.tamzopreset", root.getChildFile ("link.tamzopreset").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_FALSE (tamzo::files::isSameFile (upper, lower));
+    EXPECT_TRUE (tamzo::files::isSameFile (upper, root.getChildFile ("link.tamzopreset")));
+    EXPECT_TRUE (tamzo::files::isSameFile (upper, root.getChildFile ("sub/../ZERO.tamzopreset")));
+    EXPECT_TRUE (tamzo::files::isSameFile (root.getChildFile ("new.tamzopreset"), root.getChildFile ("new.tamzopreset")));
+    EXPECT_FALSE (tamzo::files::isSameFile (root.getChildFile ("new.tamzopreset"), root.getChildFile ("NEW.tamzopreset")));
+}
+
+TEST_F (LibraryFiles, OnlyRegularFilesCountAsFiles)
+{
+    const auto file = make ("lib/a.tamzopreset");
+    const auto fifo = home.folder().getChildFile ("lib/fifo.tamzopreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_TRUE (tamzo::files::isRegularFile (file));
+    EXPECT_FALSE (tamzo::files::isRegularFile (fifo));
+    EXPECT_FALSE (tamzo::files::isRegularFile (file.getParentDirectory()));
+    EXPECT_EQ (tamzo::files::listFiles (file.getParentDirectory(), { ".tamzopreset" }).size(), 1u);
+}
+} // namespace

@@ -1,3 +1,4 @@
+#include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateXml.h"
 

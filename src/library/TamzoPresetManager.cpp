@@ -1,7 +1,9 @@
 #include "library/TamzoPresetManager.h"
 
+#include "library/PresetDocuments.h"
 #include "library/PropertyList.h"
 #include "processor/PluginProcessor.h"
+#include "state/StateTreeIds.h"
 #include "state/StateXml.h"
 
 namespace
@@ -45,18 +47,6 @@ juce::File getHostAUPresetDirectoryFor (const juce::String& vendorFolder)
         dir = dir.getChildFile (vendor);
     return dir.getChildFile (productFolderName);
 }
-
-namespace tamzo::presets
-{
-juce::String sanitisePresetFileStem (const juce::String& name)
-{
-    juce::String stem;
-    for (auto c : name)
-        if (juce::CharacterFunctions::isLetterOrDigit (c) || c == '-' || c == '_' || c == ' ')
-            stem << juce::String::charToString (c);
-    return stem;
-}
-} // namespace tamzo::presets
 
 namespace tamzo::textures
 {
@@ -107,10 +97,9 @@ bool extractJuceStateFromAUPresetFile (const juce::File& file, juce::MemoryBlock
 }
 
 //==============================================================================
-TamzoPresetManager::TamzoPresetManager (PLOVEKAudioProcessor& owner, juce::ValueTree workingStateToUse)
+TamzoPresetManager::TamzoPresetManager (PLOVEKAudioProcessor& owner)
     : processor (owner),
-      factoryBaseState (workingStateToUse.createCopy()),
-      workingState (std::move (workingStateToUse))
+      factoryBaseState (owner.captureCurrentStateSnapshot())
 {
 }
 
@@ -125,6 +114,42 @@ juce::File TamzoPresetManager::getUserPresetDirectory (PresetFileType type) cons
         case PresetFileType::Patch:
         default: return root;
     }
+}
+
+juce::File TamzoPresetManager::getDrumPresetDirectory (int lane) const
+{
+    return getUserPresetDirectory (PresetFileType::Drum)
+        .getChildFile (tamzo::presets::laneDisplayName (juce::jlimit (0, 8, lane)));
+}
+
+juce::String TamzoPresetManager::getPresetFileWildcard (PresetFileType type)
+{
+    switch (type)
+    {
+        case PresetFileType::Kit: return "*.tamzokit";
+        case PresetFileType::Drum: return "*.drum;*.tamzodrum;*.tamzovoice";
+        case PresetFileType::Sequence: return "*.tamzoseq";
+        case PresetFileType::Patch:
+        default: return "*.tamzopreset";
+    }
+}
+
+juce::String TamzoPresetManager::getSuggestedPresetName() const
+{
+    juce::String current;
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+        current = processor.presetName;
+    }
+
+    if (const auto name = current.trim(); name.isNotEmpty())
+        return name;
+
+    // Asked outside the lock: the program functions take it themselves.
+    if (const auto program = processor.getProgramName (processor.getCurrentProgram()).trim(); program.isNotEmpty())
+        return program;
+
+    return "Untitled";
 }
 
 juce::File TamzoPresetManager::getTextureDirectory() const
@@ -247,12 +272,15 @@ std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVi
 
 void TamzoPresetManager::rememberOrigins (const juce::ValueTree& tree) const
 {
-    workingOrigins.patchId = tree.getProperty ("presetId").toString();
-    workingOrigins.kitId = tree.getProperty ("linkedKitId").toString();
-    workingOrigins.sequenceId = tree.getProperty ("linkedSequenceId").toString();
+    {
+        const std::lock_guard<std::mutex> lock (managerMutex);
+        pendingHostState = {};
+    }
 
-    const std::lock_guard<std::mutex> lock (managerMutex);
-    workingState = tree.createCopy();
+    workingOrigins = {};
+    workingOrigins.patch.assetId = tree[StateTreeIds::presetId].toString();
+    workingOrigins.kit.assetId = tree[StateTreeIds::linkedKitId].toString();
+    workingOrigins.sequence.assetId = tree[StateTreeIds::linkedSequenceId].toString();
 }
 
 bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) const

@@ -5,12 +5,20 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class PLOVEKAudioProcessor;
 
-// The preset library: folders, host presets, factory list and what the live state was loaded from.
+// The preset library: folders, documents and their identities, the factory list, where the live
+// state was loaded from, and the last complete index of the user's library.
+//
+// Threads: the message thread runs loads, saves and origin updates. Two mutexes, never held
+// together and each held only to copy, read or swap: libraryIndexMutex guards the published index
+// pointer, managerMutex the pending host state. The working origins belong to the message thread.
 class TamzoPresetManager
 {
 public:
@@ -22,11 +30,29 @@ public:
         Sequence = 3
     };
 
+    enum class SharedAssetSaveMode
+    {
+        UpdateShared = 0,
+        KeepLocal = 1
+    };
+
+    // Where one loaded part came from; an empty assetId means it has no origin.
+    struct AssetOrigin
+    {
+        juce::String assetId;
+        juce::String name;
+        juce::String contentHash;
+        juce::File file;
+        juce::ValueTree state;
+        bool isFactory = false;
+    };
+
     struct WorkingOrigins
     {
-        juce::String patchId;
-        juce::String kitId;
-        juce::String sequenceId;
+        AssetOrigin patch;
+        AssetOrigin kit;
+        AssetOrigin sequence;
+        std::array<AssetOrigin, 9> drums;
     };
 
     struct HostVisiblePreset
@@ -36,9 +62,39 @@ public:
         int factoryIndex = -1;
     };
 
-    TamzoPresetManager (PLOVEKAudioProcessor& owner, juce::ValueTree workingStateToUse);
+    // The library's linkable assets by trimmed id. A published index is never changed: its trees
+    // are shared with every holder, so a caller that edits one deep-copies it first.
+    struct LibraryAssetIndex
+    {
+        struct Asset
+        {
+            juce::ValueTree state;
+            juce::File file;
+            juce::int64 modificationTime = 0;
+            bool isFactory = false;
+        };
 
+        std::map<juce::String, Asset> kits;
+        std::map<juce::String, Asset> drums;
+        std::map<juce::String, Asset> sequences;
+        bool complete = false;
+
+        // The indexed tree of that kind and id (trimmed), or an invalid tree. A user asset whose
+        // file is gone or changed since it was indexed counts as missing. The outputs, when given,
+        // are always written.
+        juce::ValueTree find (PresetFileType type, const juce::String& id,
+                              juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
+    };
+
+    // Keeps the processor and a snapshot of its state as the factory base; touches no file.
+    explicit TamzoPresetManager (PLOVEKAudioProcessor& owner);
+
+    //==============================================================================
+    // Folders and names
     juce::File getUserPresetDirectory (PresetFileType type) const;
+    juce::File getDrumPresetDirectory (int lane) const;
+    static juce::String getPresetFileWildcard (PresetFileType type);
+    juce::String getSuggestedPresetName() const;
     juce::File getTextureDirectory() const;
     juce::File resolveTexturePath (const juce::String& storedPath) const;
     juce::String normaliseTexturePath (const juce::File& file) const;
@@ -48,8 +104,12 @@ public:
     juce::Result ensureHostAUPresetDirectoryExists() const;
     juce::Result migrateNamedUserFullPresets() const;
 
+    //==============================================================================
+    // Host programs
     std::vector<HostVisiblePreset> getHostVisiblePresets() const;
 
+    //==============================================================================
+    // Factory list and loads
     void initialiseFactoryPresets();
     bool loadFactoryPreset (int factoryIndex, bool notifyHost) const;
     bool loadUserPreset (const juce::File& file, PresetFileType type, int lane, bool notifyHost) const;
@@ -58,24 +118,22 @@ public:
 
     bool hasInitPreset() const;
 
+    //==============================================================================
     PLOVEKAudioProcessor& processor;
     juce::ValueTree factoryBaseState;
     std::vector<FactoryPreset> factoryPresets;
     int initPresetIndex = 0;
     mutable WorkingOrigins workingOrigins;
+    mutable std::mutex libraryIndexMutex;
+    mutable std::shared_ptr<const LibraryAssetIndex> publishedLibraryIndex;
     mutable std::mutex managerMutex;
-    mutable juce::ValueTree workingState;
+    mutable juce::ValueTree pendingHostState;
 
 private:
     void rememberOrigins (const juce::ValueTree& tree) const;
 
     JUCE_DECLARE_NON_COPYABLE (TamzoPresetManager)
 };
-
-namespace tamzo::presets
-{
-juce::String sanitisePresetFileStem (const juce::String& name);
-} // namespace tamzo::presets
 
 namespace tamzo::textures
 {

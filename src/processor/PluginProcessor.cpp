@@ -65,7 +65,7 @@ PLOVEKAudioProcessor::PLOVEKAudioProcessor()
     syncAutomationParametersFromState (false);
 
     // Start-up goes on whatever the folder steps report: a read-only home must not stop the instrument.
-    auto manager = std::make_unique<TamzoPresetManager> (*this, captureCurrentStateSnapshot());
+    auto manager = std::make_unique<TamzoPresetManager> (*this);
     manager->ensureUserPresetDirectoryExists();
     manager->ensureTextureDirectoryExists();
     manager->ensureHostAUPresetDirectoryExists();

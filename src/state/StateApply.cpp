@@ -111,17 +111,19 @@ void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (presetManager != nullptr && tree.hasType (ids::root))
     {
-        auto patchId = presetManager->workingOrigins.patchId;
-        auto kitId = presetManager->workingOrigins.kitId;
-        auto sequenceId = presetManager->workingOrigins.sequenceId;
+        const auto& origins = presetManager->workingOrigins;
+        auto patchId = origins.patch.assetId;
+        auto kitId = origins.kit.assetId;
+        auto sequenceId = origins.sequence.assetId;
 
+        // A restored state whose origins wait for the library index still carries its links.
         if (patchId.isEmpty() && kitId.isEmpty() && sequenceId.isEmpty())
         {
             const std::lock_guard<std::mutex> lock (presetManager->managerMutex);
-            const auto& working = presetManager->workingState;
-            patchId = working[ids::presetId].toString();
-            kitId = working[ids::linkedKitId].toString();
-            sequenceId = working[ids::linkedSequenceId].toString();
+            const auto& pending = presetManager->pendingHostState;
+            patchId = pending[ids::presetId].toString();
+            kitId = pending[ids::linkedKitId].toString();
+            sequenceId = pending[ids::linkedSequenceId].toString();
         }
 
         if (patchId.isNotEmpty())

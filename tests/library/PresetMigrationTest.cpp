@@ -52,12 +52,12 @@ struct RenameCase
 TEST_F (PresetMigration, EveryRenamedFactoryPatchMovesToItsNewNameAndCategory)
 {
     const RenameCase cases[] = {
-        { "DARK-THUD", "PHAT AND NASTY/TOM TOM BOOM.tamzopreset", "TOM TOM BOOM", "PHAT AND NASTY" },
-        { "909 broken rom", "USUAL SUSPECTS/BROKEN ORCH5 ROM.tamzopreset", "BROKEN ORCH5 ROM", "USUAL SUSPECTS" },
-        { "Casiotone Toy Funk", "USUAL SUSPECTS/CASIOTONE ALONE.tamzopreset", "CASIOTONE ALONE", "USUAL SUSPECTS" },
-        { "HYBRID DARK FLOOR", "USUAL SUSPECTS/DARK FLOOR.tamzopreset", "DARK FLOOR", "USUAL SUSPECTS" },
+        { "DARK-THUD", "PHAT AND NASTY/TOM-TOM-BOOM.tamzopreset", "TOM TOM BOOM", "PHAT AND NASTY" },
+        { "909 broken rom", "USUAL SUSPECTS/BROKEN-ORCH5-ROM.tamzopreset", "BROKEN ORCH5 ROM", "USUAL SUSPECTS" },
+        { "Casiotone Toy Funk", "USUAL SUSPECTS/CASIOTONE-ALONE.tamzopreset", "CASIOTONE ALONE", "USUAL SUSPECTS" },
+        { "HYBRID DARK FLOOR", "USUAL SUSPECTS/DARK-FLOOR.tamzopreset", "DARK FLOOR", "USUAL SUSPECTS" },
         { "stomp", "PHAT AND NASTY/ZERO.tamzopreset", "ZERO", "PHAT AND NASTY" },
-        { "909 HOUSE STANDARD", "USUAL SUSPECTS/BLIP BLOP.tamzopreset", "BLIP BLOP", "USUAL SUSPECTS" },
+        { "909 HOUSE STANDARD", "USUAL SUSPECTS/BLIP-BLOP.tamzopreset", "BLIP BLOP", "USUAL SUSPECTS" },
     };
 
     for (const auto& c : cases)

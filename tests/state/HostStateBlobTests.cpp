@@ -103,7 +103,9 @@ TEST_F (HostStateBlobTest, LibraryIdentityIsAppendedFromTheWorkingOrigins)
 {
     struct Case
     {
-        TamzoPresetManager::WorkingOrigins origins;
+        const char* originPatch;
+        const char* originKit;
+        const char* originSequence;
         const char* workingPatch;
         const char* workingKit;
         const char* workingSequence;
@@ -113,22 +115,26 @@ TEST_F (HostStateBlobTest, LibraryIdentityIsAppendedFromTheWorkingOrigins)
     };
 
     const Case cases[] = {
-        { { "p-1", "k-2", "s-3" }, "w-p", "w-k", "w-s", "p-1", "k-2", "s-3" },
-        { { "", "k-2", "" }, "w-p", "w-k", "w-s", "", "k-2", "" },
-        { { "", "", "" }, "w-p", "", "w-s", "w-p", "", "w-s" },
-        { { "", "", "" }, "", "", "", "", "", "" },
+        { "p-1", "k-2", "s-3", "w-p", "w-k", "w-s", "p-1", "k-2", "s-3" },
+        { "", "k-2", "", "w-p", "w-k", "w-s", "", "k-2", "" },
+        { "", "", "", "w-p", "", "w-s", "w-p", "", "w-s" },
+        { "", "", "", "", "", "", "", "", "" },
     };
 
     for (const auto& c : cases)
     {
         auto& library = *processor->presetManager;
-        library.workingOrigins = c.origins;
+        library.workingOrigins = {};
+        library.workingOrigins.patch.assetId = c.originPatch;
+        library.workingOrigins.kit.assetId = c.originKit;
+        library.workingOrigins.sequence.assetId = c.originSequence;
         {
             const std::lock_guard<std::mutex> lock (library.managerMutex);
-            library.workingState = juce::ValueTree ("PLOVEKState");
-            if (*c.workingPatch != 0) library.workingState.setProperty ("presetId", c.workingPatch, nullptr);
-            if (*c.workingKit != 0) library.workingState.setProperty ("linkedKitId", c.workingKit, nullptr);
-            if (*c.workingSequence != 0) library.workingState.setProperty ("linkedSequenceId", c.workingSequence, nullptr);
+            auto& pending = library.pendingHostState;
+            pending = juce::ValueTree ("PLOVEKState");
+            if (*c.workingPatch != 0) pending.setProperty ("presetId", c.workingPatch, nullptr);
+            if (*c.workingKit != 0) pending.setProperty ("linkedKitId", c.workingKit, nullptr);
+            if (*c.workingSequence != 0) pending.setProperty ("linkedSequenceId", c.workingSequence, nullptr);
         }
 
         juce::MemoryBlock block;
@@ -187,7 +193,7 @@ TEST_F (HostStateBlobTest, MalformedBlobsChangeNothing)
         EXPECT_EQ (tamzo::test::describeTreeDifference (before, processor->captureCurrentStateSnapshot(), 0.0), "") << what;
         EXPECT_EQ (programIndex(), 7) << what;
         EXPECT_EQ (processor->getLoadedTextureSamples(), textures) << what;
-        EXPECT_EQ (processor->presetManager->workingOrigins.patchId, origins.patchId) << what;
+        EXPECT_EQ (processor->presetManager->workingOrigins.patch.assetId, origins.patch.assetId) << what;
     }
 
     processor->setStateInformation (nullptr, 0);

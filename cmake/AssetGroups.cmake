@@ -6,13 +6,14 @@
 # the file name ("hh open.svg" -> hh_open_svg, "label-2-bars.svg" -> label2bars_svg), which callers
 # cannot derive from the names they know. With EXACT_NAMES the juceaide tables go into the inner
 # namespace <ns>::tables and <ns>::getNamedResource (fileName, size) answers by the exact original
-# file name instead; include "<ns>.h". Without it the group is juceaide's standard form.
+# file name instead; include "<ns>.h", which also declares HEADER_EXTRA (one declaration, no
+# semicolon). Without EXACT_NAMES the group is juceaide's standard form.
 #
 # juceaide writes one source per file; the group compiles them as a few unity batches, which keeps
 # several hundred files cheap on a small machine. It also regenerates only when the file list
 # changes, so every file is added as a dependency of the generation step.
 function(tamzo_add_asset_group target)
-    cmake_parse_arguments(ARG "EXACT_NAMES" "NAMESPACE" "FILES" ${ARGN})
+    cmake_parse_arguments(ARG "EXACT_NAMES" "NAMESPACE;HEADER_EXTRA" "FILES" ${ARGN})
 
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/asset_groups/${ARG_NAMESPACE}")
     if(ARG_EXACT_NAMES)
@@ -29,6 +30,11 @@ function(tamzo_add_asset_group target)
     add_custom_command(OUTPUT "${juce_folder}/BinaryData1.cpp" APPEND DEPENDS ${ARG_FILES})
 
     if(ARG_EXACT_NAMES)
+        set(header_extra "")
+        if(ARG_HEADER_EXTRA)
+            string(ASCII 59 semicolon)
+            set(header_extra "${ARG_HEADER_EXTRA}${semicolon}")
+        endif()
         file(CONFIGURE OUTPUT "${generated}/${ARG_NAMESPACE}.h" @ONLY CONTENT [=[
 #pragma once
 
@@ -36,12 +42,17 @@ function(tamzo_add_asset_group target)
 
 namespace @ARG_NAMESPACE@
 {
+// The juceaide names stay reachable (knob_png, knob_pngSize); a qualified getNamedResource finds the
+// exact-name function below first.
+using namespace tables;
+
 // Bytes of the embedded file whose name is exactly fileName (case-sensitive), or null and a size of 0.
 const char* getNamedResource (const char* fileName, int& sizeInBytes);
 
 // Number of files in the group and their names.
 int getNumFiles();
 const char* getFileName (int index);
+@header_extra@
 }
 ]=])
         file(CONFIGURE OUTPUT "${generated}/${ARG_NAMESPACE}Lookup.cpp" @ONLY CONTENT [=[

@@ -16,7 +16,8 @@ tamzo_add_asset_group(tamzo_assets_waveform NAMESPACE WaveformIconBinaryData EXA
                       FILES ${waveform_files})
 tamzo_asset_files(playback_files ${ui_assets}/playback)
 tamzo_add_asset_group(tamzo_assets_playback NAMESPACE PlaybackButtonBinaryData EXACT_NAMES
-                      FILES ${playback_files})
+                      FILES ${playback_files}
+                      HEADER_EXTRA "const int play_button_pngSize = playbutton_pngSize, stop_button_pngSize = stopbutton_pngSize")
 tamzo_asset_files(chrome_files ${ui_assets}/chrome)
 tamzo_add_asset_group(tamzo_assets_chrome NAMESPACE SectionChromeBinaryData EXACT_NAMES
                       FILES ${chrome_files})

@@ -18,17 +18,26 @@ void makeEveryLaneBusy (PLOVEKAudioProcessor& processor)
         }
 }
 
-// Renders blocks of the given size with the internal transport playing and reports how many
-// seconds of audio one second of processing time renders (the real-time factor).
-void runProcessBlock (benchmark::State& state, bool busy)
+enum class Load
+{
+    idle,
+    startingPattern,
+    everyLaneBusy
+};
+
+// Renders blocks of the given size and reports how many seconds of audio one second of
+// processing time renders (the real-time factor). Idle: the transport stopped and nothing
+// sounding, the cost an instrument adds to a session just by being there.
+void runProcessBlock (benchmark::State& state, Load load)
 {
     const auto blockSize = (int) state.range (0);
 
     auto processor = std::make_unique<PLOVEKAudioProcessor>();
     processor->prepareToPlay (sampleRate, blockSize);
-    if (busy)
+    if (load == Load::everyLaneBusy)
         makeEveryLaneBusy (*processor);
-    processor->setInternalTransportPlaying (true);
+    if (load != Load::idle)
+        processor->setInternalTransportPlaying (true);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -45,9 +54,11 @@ void runProcessBlock (benchmark::State& state, bool busy)
     state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void ProcessBlockStartingPattern (benchmark::State& state) { runProcessBlock (state, false); }
-void ProcessBlockEveryLaneBusy (benchmark::State& state) { runProcessBlock (state, true); }
+void ProcessBlockIdle (benchmark::State& state) { runProcessBlock (state, Load::idle); }
+void ProcessBlockStartingPattern (benchmark::State& state) { runProcessBlock (state, Load::startingPattern); }
+void ProcessBlockEveryLaneBusy (benchmark::State& state) { runProcessBlock (state, Load::everyLaneBusy); }
 } // namespace
 
+BENCHMARK (ProcessBlockIdle)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessBlockStartingPattern)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessBlockEveryLaneBusy)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-// Cost of the drum voices as the audio thread sees it: 512-sample blocks at 44.1 kHz,
-// every voice re-hit every half second so that it is always sounding (a voice that has
-// ended costs nothing and would flatter the figures).
+// Cost of the drum voices as the audio thread sees it: 512-sample blocks at 44.1 kHz, the
+// voices struck together every half second at exact sample positions. The schedule is fixed,
+// whatever the voices do in between: a voice that ends early costs less, and the figures show it.
 namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-constexpr int blocksPerHit = (int) (0.5 * sampleRate) / blockSize;
+constexpr long long samplesPerHit = 22050;
 
 struct Voices
 {
@@ -26,12 +26,28 @@ struct Voices
         }
     }
 
-    void render (int type, juce::AudioBuffer<float>& buffer, int blockIndex)
+    // Renders the given voices over one block starting at the absolute sample position,
+    // striking each at every multiple of samplesPerHit that falls inside the block.
+    void renderBlock (int firstType, int lastType, juce::AudioBuffer<float>& buffer, long long position)
     {
-        auto& voice = *voices[(size_t) type];
-        if (blockIndex % blocksPerHit == 0 || ! voice.active)
-            voice.trigger (settings[(size_t) type], {}, type, 1.0f, 0.5f, {}, 0.0);
-        voice.render (buffer, 0, blockSize);
+        auto cursor = 0;
+        auto nextHit = ((position + samplesPerHit - 1) / samplesPerHit) * samplesPerHit;
+
+        while (cursor < blockSize)
+        {
+            const auto hitOffset = nextHit - position;
+            const auto end = hitOffset < blockSize ? (int) hitOffset : blockSize;
+            for (int type = firstType; type <= lastType; ++type)
+                voices[(size_t) type]->render (buffer, cursor, end - cursor);
+            cursor = end;
+
+            if (hitOffset < blockSize)
+            {
+                for (int type = firstType; type <= lastType; ++type)
+                    voices[(size_t) type]->trigger (settings[(size_t) type], {}, type, 1.0f, 0.5f, {}, 0.0);
+                nextHit += samplesPerHit;
+            }
+        }
     }
 
     void setDirt (float crust, float fuzz, float drive, int placement)
@@ -49,56 +65,40 @@ struct Voices
     std::array<tamzo::DrumVoiceState, tamzo::numVoices> settings;
 };
 
-void reportRates (benchmark::State& state, int64_t voiceSamples, int64_t audioSamples)
+// ns_per_voice_sample counts every voice over every sample of the schedule, sounding or not.
+void runSchedule (benchmark::State& state, Voices& voices, int firstType, int lastType)
 {
-    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) voiceSamples * 1.0e-9,
+    juce::ScopedNoDenormals noDenormals;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    long long position = 0;
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        voices.renderBlock (firstType, lastType, buffer, position);
+        position += blockSize;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto voiceSamples = (double) position * (lastType - firstType + 1);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * 1.0e-9,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter ((double) audioSamples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["realtime_factor"] = benchmark::Counter ((double) position / sampleRate, benchmark::Counter::kIsRate);
 }
 } // namespace
 
 static void VoicePerType (benchmark::State& state)
 {
     const auto type = (int) state.range (0);
-    juce::ScopedNoDenormals noDenormals;
     Voices voices;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        buffer.clear();
-        voices.render (type, buffer, block++);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRates (state, (int64_t) block * blockSize, (int64_t) block * blockSize);
+    runSchedule (state, voices, type, type);
 }
 BENCHMARK (VoicePerType)->DenseRange (0, tamzo::numVoices - 1)->ArgName ("voice");
-
-// Renders all nine voices block after block and reports the rates.
-static void renderAllNine (benchmark::State& state, Voices& voices)
-{
-    juce::ScopedNoDenormals noDenormals;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        buffer.clear();
-        for (int type = 0; type < tamzo::numVoices; ++type)
-            voices.render (type, buffer, block);
-        ++block;
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRates (state, (int64_t) block * blockSize * tamzo::numVoices, (int64_t) block * blockSize);
-}
 
 static void AllNineVoices (benchmark::State& state)
 {
     Voices voices;
-    renderAllNine (state, voices);
+    runSchedule (state, voices, 0, tamzo::numVoices - 1);
 }
 BENCHMARK (AllNineVoices);
 
@@ -113,28 +113,20 @@ static void DirtTopologyOnTwoBranchSnare (benchmark::State& state)
     const Amounts amounts[] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 0.15f, 1.0f } };
     const auto path = (int) state.range (0);
 
-    juce::ScopedNoDenormals noDenormals;
     Voices voices;
     voices.setDirt (1.0f, amounts[path].fuzz, amounts[path].drive, 0);
     voices.settings[1].noiseAmpAdsr.decay = 0.2f;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    int block = 0;
 
-    voices.render (1, buffer, 0);
-    if ((int) voices.voices[1]->dirtPath != path || ! voices.voices[1]->usesTwoBranchForm())
+    auto& snare = *voices.voices[1];
+    snare.trigger (voices.settings[1], {}, 1, 1.0f, 0.5f, {}, 0.0);
+    if ((int) snare.dirtPath != path || ! snare.usesTwoBranchForm())
     {
         state.SkipWithError ("not the intended topology");
         return;
     }
+    snare.reset();
 
-    for (auto _ : state)
-    {
-        buffer.clear();
-        voices.render (1, buffer, block++);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportRates (state, (int64_t) block * blockSize, (int64_t) block * blockSize);
+    runSchedule (state, voices, 1, 1);
 }
 BENCHMARK (DirtTopologyOnTwoBranchSnare)->DenseRange (0, 4)->ArgName ("path");
 
@@ -143,6 +135,6 @@ static void AllNineVoicesWorstCaseDirt (benchmark::State& state)
 {
     Voices voices;
     voices.setDirt (1.0f, 1.0f, 1.0f, 0);
-    renderAllNine (state, voices);
+    runSchedule (state, voices, 0, tamzo::numVoices - 1);
 }
 BENCHMARK (AllNineVoicesWorstCaseDirt);

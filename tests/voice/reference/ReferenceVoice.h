@@ -1,0 +1,32 @@
+#pragma once
+
+#include "voice/DrumSynthVoice.h"
+
+namespace tamzo::test
+{
+// The voice as it rendered before its loop was staged for speed: one monolithic per-sample
+// loop over the members, with the library's own tanh, pow, sin and filter designs. Equivalence
+// tests render the same hits through both and compare the samples, so this copy must stay as
+// it is; it shares the production voice's members, trigger, reset and dirt stages.
+class ReferenceVoice : public DrumSynthVoice
+{
+public:
+    void renderReference (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+private:
+    void updateReferenceFilter (juce::SingleThreadedIIRFilter& filter, FilterUpdateCache& cache,
+                                int mode, float cutoffHz, float q) noexcept;
+
+    template <dirt::Path path>
+    void renderLoop (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    template <dirt::Path path>
+    float fuzzAndDrive (float x) const noexcept;
+
+    template <dirt::Path path>
+    float shapeBeforeFilters (float x, CrushHoldSlot& slot) noexcept;
+
+    template <dirt::Path path>
+    float shapeAfterFilters (float x) noexcept;
+};
+} // namespace tamzo::test

@@ -1235,6 +1235,16 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             silentRun = 0;
             quietRun = 0;
         }
+
+        // Once the envelopes that carry the output are idle every later sample is exactly zero,
+        // unless a crush after the filters still holds a value to give out.
+        const auto holdsASample = placement == 1 && crushEnabled && holdEnabled
+                               && crushHold[0].holdCounter > 0 && crushHold[0].heldSample != 0.0f;
+        if (! ampEnvelope.isActive() && (! twoBranches || ! noiseAmpEnvelope.isActive()) && ! holdsASample)
+        {
+            active = false;
+            return;
+        }
     }
 }
 

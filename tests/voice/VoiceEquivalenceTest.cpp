@@ -33,4 +33,33 @@ TEST (VoiceEquivalence, ProductionRenderMatchesTheReferenceLoop)
     // Only the five drums with every setting at zero stay silent: the comparison is between sounds.
     EXPECT_LE (silent, 5u);
 }
+// The voice ends once its amplitude envelopes are idle instead of running on in silence until
+// its body level has died away: every sample of a hit stays as it was, and it ends no later.
+TEST (VoiceEquivalence, EndingAtIdleEnvelopesChangesNoSample)
+{
+    const RenderFunction oldEndRule = [] (tamzo::test::ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
+    {
+        voice.endsWhenEnvelopesIdle = false;
+        voice.renderReference (buffer, start, n);
+    };
+
+    size_t endedEarlier = 0;
+    for (const auto& scenario : makeScenarioTable())
+    {
+        if (scenario.hits.size() != 1)
+            continue;
+
+        SCOPED_TRACE (scenario.name);
+        const auto before = renderScenario (scenario, oldEndRule);
+        const auto after = renderScenario (scenario, renderProduction);
+        ASSERT_EQ (after.left, before.left);
+        ASSERT_EQ (after.right, before.right);
+
+        const auto callsSounding = [] (const Render& r) { return (size_t) std::count (r.activeAfterCall.begin(), r.activeAfterCall.end(), 1); };
+        EXPECT_LE (callsSounding (after), callsSounding (before));
+        if (callsSounding (after) < callsSounding (before))
+            ++endedEarlier;
+    }
+    EXPECT_GT (endedEarlier, 100u);
+}
 } // namespace

@@ -12,17 +12,26 @@ constexpr double rate = 44100.0;
 
 const char* const voiceNames[] = { "kick", "snare", "closed hat", "open hat", "clap", "tom 1", "tom 2", "tom 3", "crash" };
 
-// When the voice must have ended, from what the trigger set: the body level passing
-// 0.0005 or the envelopes' release, whichever is later, then at most the quiet limit.
-int endBoundFor (const DrumSynthVoice& voice)
+// Number of samples until the amplitude envelopes that carry the output are idle, from their
+// state right after the trigger: the gate's note-off, then the release from wherever they stood.
+int envelopeEndFor (const DrumSynthVoice& voice)
 {
-    const auto bodySamples = std::log (0.0005) / std::log ((double) voice.bodyDecay);
-    auto longestRelease = 0.0;
-    for (const auto& p : voice.envelopeParameters)
-        longestRelease = std::max (longestRelease, (double) p.release);
-    const auto envelopeSamples = voice.gateSamplesLeft + longestRelease * voice.sampleRate;
-    const auto sweepSamples = voice.sweepDuration * voice.sampleRate;
-    return (int) std::ceil (std::max ({ bodySamples, envelopeSamples, sweepSamples })) + voice.quietLimit + 2;
+    auto amp = voice.ampEnvelope;
+    auto noiseAmp = voice.noiseAmpEnvelope;
+    const auto both = voice.usesTwoBranchForm();
+
+    for (int i = 0;; ++i)
+    {
+        amp.getNextSample();
+        noiseAmp.getNextSample();
+        if (i == voice.gateSamplesLeft - 1)
+        {
+            amp.noteOff();
+            noiseAmp.noteOff();
+        }
+        if (! amp.isActive() && ! (both && noiseAmp.isActive()))
+            return i + 1;
+    }
 }
 
 TEST (VoiceRender, EveryDefaultVoiceSoundsDecaysAndEnds)
@@ -34,8 +43,7 @@ TEST (VoiceRender, EveryDefaultVoiceSoundsDecaysAndEnds)
         const auto settings = tamzo::makeDefaultVoiceState (type);
 
         voice->trigger (settings, {}, type, 1.0f, 0.5f, {}, 0.0);
-        const auto bound = endBoundFor (*voice);
-        const auto bodySamples = (int) (std::log (0.0005) / std::log ((double) voice->bodyDecay));
+        const auto envelopeEnd = envelopeEndFor (*voice);
 
         const auto hit = renderHit (*voice, settings, type, 7.0);
         for (auto s : hit.left)
@@ -57,12 +65,92 @@ TEST (VoiceRender, EveryDefaultVoiceSoundsDecaysAndEnds)
         }
         EXPECT_LT (late, 0.05 * loudest);
 
-        // Ends: not before the body has died away, not after the bound.
+        // Ends as soon as its amplitude envelope has finished: the rest would be exact silence.
         ASSERT_GT (hit.endSample, 0) << "still sounding after 7 s";
         EXPECT_FALSE (voice->active);
-        EXPECT_GE (hit.endSample, std::min (bodySamples, bound) - 256);
-        EXPECT_LE (hit.endSample, bound + 256);
+        EXPECT_GE (hit.endSample, envelopeEnd);
+        EXPECT_LT (hit.endSample, envelopeEnd + 256);
     }
+}
+
+struct EndCase
+{
+    const char* what;
+    int type;
+    void (*edit) (tamzo::DrumVoiceState&);
+};
+
+const EndCase endCases[] = {
+    { "kick", 0, [] (tamzo::DrumVoiceState&) {} },
+    { "two-branch snare waits for its longer noise side", 1,
+      [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.release = 0.4f; } },
+    { "two-branch tom waits for its longer oscillator side", 6,
+      [] (tamzo::DrumVoiceState& s) { s.ampAdsr.release = 0.4f; s.noiseAmpAdsr.release = 0.05f; } },
+    { "a hat is one branch: its noise envelope does not keep it alive", 2,
+      [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.release = 0.6f; } },
+    { "crash with long release", 8, [] (tamzo::DrumVoiceState& s) { s.ampAdsr.release = s.noiseAmpAdsr.release = 0.5f; } },
+};
+
+// Rendered one sample at a time, a voice ends on the very sample its amplitude envelopes go idle
+// (what it played until then is compared with the older rule in the equivalence tests).
+TEST (VoiceRender, EndsOnTheSampleItsAmplitudeEnvelopesGoIdle)
+{
+    for (const auto& c : endCases)
+    {
+        SCOPED_TRACE (c.what);
+        auto settings = tamzo::makeDefaultVoiceState (c.type);
+        c.edit (settings);
+
+        auto voice = makePreparedVoice (c.type);
+        voice->trigger (settings, {}, c.type, 1.0f, 0.5f, {}, 0.0);
+        const auto expectedEnd = envelopeEndFor (*voice);
+
+        const auto hit = renderHit (*voice, settings, c.type, 3.0, 1.0f, 0.5f, 1);
+        EXPECT_EQ (hit.endSample, expectedEnd);
+    }
+}
+
+// After the filters a crush hold may still be giving out its last value when the envelopes go
+// idle: the voice plays it out, then ends.
+TEST (VoiceRender, PostCrushHoldIsPlayedOutBeforeTheEnd)
+{
+    auto settings = tamzo::makeDefaultVoiceState (3);
+    settings.dirtCrust = 1.0f;
+    settings.dirtPlacement = 1;
+
+    auto voice = makePreparedVoice (3);
+    voice->trigger (settings, {}, 3, 1.0f, 0.5f, {}, 0.0);
+    const auto envelopeEnd = envelopeEndFor (*voice);
+    const auto hit = renderHit (*voice, settings, 3, 2.0, 1.0f, 0.5f, 1);
+
+    int lastSound = 0;
+    for (int i = 0; i < (int) hit.left.size(); ++i)
+        if (hit.left[(size_t) i] != 0.0f)
+            lastSound = i;
+
+    EXPECT_GE (hit.endSample, envelopeEnd);
+    EXPECT_LE (hit.endSample, envelopeEnd + voice->holdLength + 1);
+    EXPECT_LT (lastSound, hit.endSample);
+}
+
+// A tail whose envelope lingers far below hearing ends on the quiet test, long before the
+// envelope itself would have finished.
+TEST (VoiceRender, LingeringQuietTailEndsOnTheQuietTest)
+{
+    auto settings = tamzo::makeDefaultVoiceState (2);
+    settings.ampAdsr = settings.noiseAmpAdsr = { 0.0f, 0.05f, 0.0004f, 1.0f };
+    settings.punch = 0.0f;
+
+    auto voice = makePreparedVoice (2);
+    voice->trigger (settings, {}, 2, 1.0f, 0.5f, {}, 0.0);
+    const auto envelopeEnd = envelopeEndFor (*voice);
+    const auto bodySamples = (int) std::ceil (std::log (0.0005) / std::log ((double) voice->bodyDecay));
+    const auto hit = renderHit (*voice, settings, 2, 4.0, 1.0f, 0.5f, 64);
+
+    ASSERT_GT (hit.endSample, 0);
+    EXPECT_GE (hit.endSample, bodySamples);
+    EXPECT_LE (hit.endSample, bodySamples + voice->quietLimit + 64);
+    EXPECT_LT (hit.endSample, envelopeEnd / 2);
 }
 
 TEST (VoiceRender, HitStartsExactlyAtItsSampleOffset)

@@ -11,6 +11,10 @@ namespace tamzo::test
 class ReferenceVoice : public DrumSynthVoice
 {
 public:
+    // The loop ends a voice once its amplitude envelopes are idle; false gives the older rule
+    // alone, which let the voice run on in silence until its body level had died away.
+    bool endsWhenEnvelopesIdle = true;
+
     void renderReference (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
 private:

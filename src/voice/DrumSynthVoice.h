@@ -12,6 +12,11 @@
 
 namespace tamzo
 {
+namespace voicemath
+{
+struct Exact;
+}
+
 // One synthesized drum voice. Lives in fixed arrays of nine, index = voice type:
 // 0 kick, 1 snare, 2 closed hat, 3 open hat, 4 clap, 5-7 toms, 8 crash.
 //
@@ -67,8 +72,13 @@ public:
     // ends the voice once it has fallen silent.
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
-    // The per-sample loop for one dirt topology.
-    template <dirt::Path path>
+    // The same with the given math policy (see VoiceMath.h).
+    template <typename Math>
+    void renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // The render loop for one dirt topology. It runs in chunks: the running state is taken
+    // into locals, each stage runs over the whole chunk, and the state is written back once.
+    template <dirt::Path path, typename Math = voicemath::Exact>
     void renderTopology (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
     // The product seeds every voice randomly; tests seed it to get repeatable noise.
@@ -219,14 +229,5 @@ private:
 
     template <bool withHardClip>
     float fuzz (float x) const noexcept;
-
-    template <dirt::Path path>
-    float fuzzAndDrive (float x) const noexcept;
-
-    template <dirt::Path path>
-    float shapeBeforeFilters (float x, CrushHoldSlot& slot) noexcept;
-
-    template <dirt::Path path>
-    float shapeAfterFilters (float x) noexcept;
 };
 } // namespace tamzo

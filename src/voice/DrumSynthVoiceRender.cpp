@@ -1,0 +1,1015 @@
+#include "voice/DrumSynthVoice.h"
+
+#include "voice/VoiceDsp.h"
+#include "voice/VoiceMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tamzo
+{
+using namespace voicedsp;
+
+namespace
+{
+// What the render loop takes from the voice type; rows in voice order, the last row for any
+// other type.
+struct LoopConstants
+{
+    float envelopeBias;  // added to the filter envelope amount, so a centred amount opens the filter
+    float typeGain;
+    float metalBaseHz;   // lowest square of the cymbal bank, 0 where there is none
+};
+
+constexpr LoopConstants loopConstants[] = {
+    { 0.42f, 1.10f, 0.0f },
+    { 0.92f, 1.06f, 0.0f },
+    { 0.98f, 0.82f, 2850.0f },
+    { 0.94f, 0.86f, 2450.0f },
+    { 0.88f, 1.00f, 1520.0f },
+    { 0.58f, 1.03f, 0.0f },
+    { 0.54f, 1.05f, 0.0f },
+    { 0.50f, 1.07f, 0.0f },
+    { 1.00f, 0.78f, 1880.0f },
+    { 0.80f, 1.00f, 0.0f },
+};
+
+constexpr float metalSquareRatios[5] = { 1.0f, 1.34f, 1.71f, 2.23f, 2.89f };
+
+int filterModeFor (int setting) noexcept { return juce::jlimit (0, 2, setting); }
+float filterQFor (float resonance) noexcept { return 0.35f + 0.79999995f * unit (resonance); }
+
+// floor and round as the library computes them, written out so that they stay inline and
+// vectorise: below 2^23 a float has a fraction to drop, above it is whole already.
+inline float floorOf (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    auto t = std::copysign ((float) (int) x, x);
+    return t > x ? t - 1.0f : t;
+}
+
+inline float roundHalfAwayOf (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    const auto t = std::copysign ((float) (int) x, x);
+    return std::abs (x - t) >= 0.5f ? t + std::copysign (1.0f, x) : t;
+}
+
+inline float frac (float x) noexcept { return x - floorOf (x); }
+
+// An envelope level (0..1) to a positive power; a level at rest stays 0.
+template <typename Math>
+inline float levelPower (float level, float exponent) noexcept { return level > 0.0f ? Math::levelPower (level, exponent) : 0.0f; }
+
+template <typename Math>
+inline float waveform (int shape, float phase) noexcept
+{
+    switch (shape)
+    {
+        case 0:  return 2.0f * phase - 1.0f;
+        case 1:  return Math::sinTurns (phase);
+        case 2:  return phase < 0.5f ? 1.0f : -1.0f;
+        case 3:  return 1.0f - 4.0f * std::abs (phase - 0.5f);
+        default: return 0.0f;
+    }
+}
+
+// Linear interpolation in a looped table; the wrap from the last sample to the first is smooth.
+inline float readTable (const NoiseLoopTable& table, float position) noexcept
+{
+    const auto k = juce::jlimit (0, noiseLoopLength - 1, (int) position);
+    const auto a = table[(size_t) k];
+    const auto b = table[(size_t) ((k + 1) & (noiseLoopLength - 1))];
+    return a + (b - a) * (position - (float) k);
+}
+
+// A JUCE filter's coefficients and history in locals, stepped with JUCE's own arithmetic
+// (outputs within 1e-8 of zero snap to zero, so a decaying filter reaches silence).
+struct Biquad
+{
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float z1 = 0.0f, z2 = 0.0f;
+
+    void setCoefficients (const juce::IIRCoefficients& c) noexcept
+    {
+        b0 = c.coefficients[0];
+        b1 = c.coefficients[1];
+        b2 = c.coefficients[2];
+        a1 = c.coefficients[3];
+        a2 = c.coefficients[4];
+    }
+
+    juce::IIRCoefficients coefficients() const noexcept
+    {
+        juce::IIRCoefficients c;
+        c.coefficients[0] = b0;
+        c.coefficients[1] = b1;
+        c.coefficients[2] = b2;
+        c.coefficients[3] = a1;
+        c.coefficients[4] = a2;
+        return c;
+    }
+
+    float step (float x) noexcept
+    {
+        auto out = b0 * x + z1;
+        if (! (out < -1.0e-8f || out > 1.0e-8f))
+            out = 0.0f;
+        z1 = b1 * x - a1 * out + z2;
+        z2 = b2 * x - a2 * out;
+        return out;
+    }
+};
+
+// JUCE keeps a filter's history to itself; a pointer to the protected member, formed in a
+// derived class, reads and writes it on any filter of that kind.
+template <typename Mutex>
+struct FilterHistory : juce::IIRFilterBase<Mutex>
+{
+    static float juce::IIRFilterBase<Mutex>::* first() noexcept { return &FilterHistory::v1; }
+    static float juce::IIRFilterBase<Mutex>::* second() noexcept { return &FilterHistory::v2; }
+};
+
+template <typename Mutex>
+Biquad loadFilter (const juce::IIRFilterBase<Mutex>& filter) noexcept
+{
+    Biquad b;
+    b.setCoefficients (filter.getCoefficients());
+    b.z1 = filter.*FilterHistory<Mutex>::first();
+    b.z2 = filter.*FilterHistory<Mutex>::second();
+    return b;
+}
+
+template <typename Mutex>
+void storeHistory (juce::IIRFilterBase<Mutex>& filter, const Biquad& b) noexcept
+{
+    filter.*FilterHistory<Mutex>::first() = b.z1;
+    filter.*FilterHistory<Mutex>::second() = b.z2;
+}
+
+// The filter a sample's cutoff asks for, through the same cache as updateFilterForMode: an
+// unchanged design keeps whatever coefficients the filter holds.
+template <typename Math>
+struct DesignedFilter
+{
+    Biquad filter;
+    DrumSynthVoice::FilterUpdateCache cache;
+    bool redesigned = false;
+
+    void follow (int mode, float cutoffHz, float q, double sampleRate) noexcept
+    {
+        if (cache.valid && cache.mode == mode && cache.cutoff == cutoffHz && cache.q == q)
+            return;
+        filter.setCoefficients (Math::design (mode, sampleRate, cutoffHz, q));
+        cache = { mode, cutoffHz, q, true };
+        redesigned = true;
+    }
+};
+
+// The dirt stages with the parameters of the last trigger.
+struct DirtStages
+{
+    float fuzzInputGain, fuzzMix, fuzzCompensation, fuzzAsymmetry, fuzzHardBlend, fuzzHardGain, fuzzMakeup;
+    float driveInputGain, driveMix, driveCompensation, driveAsymmetry, driveMakeup;
+    bool crushEnabled, holdEnabled;
+    float crushLevels, crushErrorGain, crushMix;
+    int holdLength;
+
+    float crush (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    {
+        if (holdEnabled)
+        {
+            if (slot.holdCounter >= 1)
+            {
+                --slot.holdCounter;
+                x = slot.heldSample;
+            }
+            else
+            {
+                slot.heldSample = x;
+                slot.holdCounter = holdLength;
+            }
+        }
+        else
+        {
+            slot.heldSample = x;
+            slot.holdCounter = 0;
+        }
+
+        const auto q = roundHalfAwayOf (x * crushLevels) / crushLevels;
+        const auto y = ((q - x) * crushErrorGain + q - x) * crushMix + x;
+        return clampSignal (y, -1.2f, 1.2f);
+    }
+
+    template <bool withHardClip>
+    float fuzz (float x) const noexcept
+    {
+        const auto g = fuzzInputGain * x * (x >= 0.0f ? 1.0f + fuzzAsymmetry : 1.0f - fuzzAsymmetry);
+        auto w = g / (std::abs (g) + 1.0f);
+
+        if constexpr (withHardClip)
+        {
+            const auto threshold = 1.0f - 0.42f * fuzzHardBlend;
+            const auto h = clampSignal (fuzzHardGain * g, -threshold, threshold) / threshold;
+            w = (h - w) * fuzzHardBlend + w;
+        }
+
+        return clampSignal ((w * fuzzCompensation * fuzzMakeup - x) * fuzzMix + x, -1.2f, 1.2f);
+    }
+
+    float drive (float x) const noexcept
+    {
+        const auto g = driveInputGain * x * (x >= 0.0f ? 1.0f + driveAsymmetry : 1.0f - driveAsymmetry);
+        const auto c = std::abs (g) < 1.0f ? g - g * g * g / 3.0f : std::copysign (2.0f / 3.0f, g);
+        return (c * driveCompensation * driveMakeup - x) * driveMix + x;
+    }
+
+    template <dirt::Path path>
+    float fuzzAndDrive (float x) const noexcept
+    {
+        if constexpr (path == dirt::Path::fuzz)
+            return fuzz<true> (x);
+        else if constexpr (path == dirt::Path::drive)
+            return clampSignal (drive (x), -1.2f, 1.2f);
+        else if constexpr (path == dirt::Path::fuzzDrive)
+            return drive (fuzz<true> (x)); // the fuzz has bounded it already
+        else if constexpr (path == dirt::Path::lightFuzzDrive)
+            return drive (fuzz<false> (x));
+        else
+            return x;
+    }
+
+    // The whole stage over a run of samples: crush (with its hold) first, then fuzz and drive.
+    // After the filters a sample that is exactly 0 skips fuzz and drive.
+    template <dirt::Path path, bool afterFilters>
+    void shape (float* x, int n, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    {
+        if (crushEnabled)
+            for (int i = 0; i < n; ++i)
+                x[i] = crush (x[i], slot);
+
+        if constexpr (path != dirt::Path::none)
+            for (int i = 0; i < n; ++i)
+                x[i] = afterFilters && x[i] == 0.0f ? x[i] : fuzzAndDrive<path> (x[i]);
+    }
+};
+
+// The clap's burst envelope from its prepared offsets, as clap::getPreparedBurstEnvelopeValue
+// computes it.
+struct BurstShape
+{
+    float attackMs, fallMs, exponent;
+    float amplitudes[4];
+};
+
+constexpr BurstShape softBurst { 2.9f, 34.0f, 1.08f, { 0.86f, 0.78f, 0.64f, 0.46f } };
+constexpr BurstShape tightBurst { 0.85f, 9.5f, 2.35f, { 1.0f, 0.78f, 0.56f, 0.32f } };
+
+template <typename Math>
+inline float burst (const BurstShape& shape, float u) noexcept
+{
+    if (u < 0.0f || u > shape.attackMs + shape.fallMs)
+        return 0.0f;
+
+    if (u <= shape.attackMs)
+        return std::clamp (u / shape.attackMs, 0.0f, 1.0f);
+
+    const auto fall = std::max (0.0f, 1.0f - (u - shape.attackMs) / shape.fallMs);
+    return fall > 0.0f ? Math::levelPower (fall, shape.exponent) : std::pow (fall, shape.exponent);
+}
+
+template <typename Math>
+inline float burstEnvelope (float timeMs, const BurstShape& shape, const clap::PreparedBurstEnvelope& p) noexcept
+{
+    return shape.amplitudes[0] * burst<Math> (shape, timeMs - p.offset1)
+         + shape.amplitudes[1] * burst<Math> (shape, timeMs - p.offset2Ms)
+         + shape.amplitudes[2] * p.factor3 * burst<Math> (shape, timeMs - p.offset3Ms)
+         + shape.amplitudes[3] * p.factor4 * burst<Math> (shape, timeMs - p.offset4Ms);
+}
+
+constexpr int chunkLength = 64;
+
+// Everything a chunk of samples carries from stage to stage.
+struct Chunk
+{
+    float envA[chunkLength], envN[chunkLength], envF[chunkLength], envG[chunkLength];
+    float sweepTime[chunkLength], sweep[chunkLength];
+    bool sweepOn[chunkLength], quiet[chunkLength];
+    float elapsed[chunkLength];
+    float body[chunkLength], punch[chunkLength], choke[chunkLength];
+    float e0[chunkLength], e1[chunkLength], e2[chunkLength], e3[chunkLength];
+    float phaseOffset[chunkLength], frequencyOffset[chunkLength], cross[chunkLength];
+    float noise[chunkLength], squares[chunkLength];
+    float phase1[chunkLength], o2[chunkLength];
+    float texture[chunkLength];
+    float o1x[chunkLength], o2x[chunkLength];
+    float mixedNoise[chunkLength], oscMix[chunkLength];
+    float oscSide[chunkLength], noiseSide[chunkLength], mono[chunkLength];
+    float work[4][chunkLength];
+    float signal[chunkLength], out[chunkLength];
+};
+} // namespace
+
+void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    renderWith<voicemath::Exact> (buffer, startSample, numSamples);
+}
+
+template <typename Math>
+void DrumSynthVoice::renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (! active || buffer.getNumChannels() <= 0 || numSamples <= 0)
+        return;
+
+    jassert (startSample >= 0 && startSample + numSamples <= buffer.getNumSamples());
+
+    switch (dirtPath)
+    {
+        case dirt::Path::none:           renderTopology<dirt::Path::none, Math> (buffer, startSample, numSamples); break;
+        case dirt::Path::fuzz:           renderTopology<dirt::Path::fuzz, Math> (buffer, startSample, numSamples); break;
+        case dirt::Path::drive:          renderTopology<dirt::Path::drive, Math> (buffer, startSample, numSamples); break;
+        case dirt::Path::fuzzDrive:      renderTopology<dirt::Path::fuzzDrive, Math> (buffer, startSample, numSamples); break;
+        case dirt::Path::lightFuzzDrive: renderTopology<dirt::Path::lightFuzzDrive, Math> (buffer, startSample, numSamples); break;
+        default: break;
+    }
+}
+
+template <dirt::Path path, typename Math>
+void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    // Audio thread: nothing here allocates or locks. Everything that depends only on the
+    // settings is worked out first; the running state lives in locals until the end.
+    auto* const left = buffer.getWritePointer (0, startSample);
+    auto* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+
+    const auto type = voiceType;
+    const auto& loop = rowFor (loopConstants, type);
+    const auto isMetal = isMetalType (type);
+    const auto isClap = type == 4;
+    const auto runsCymbalChain = isCymbalType (type) && ! state.useLegacyCymbalDSP;
+    const auto& noiseFm = type == 1 ? snareNoiseFm : otherNoiseFm;
+
+    auto metal = isMetal ? unit (state.metalAmount) : 0.0f;
+    const auto fmAmount = isTextureType (type) ? unit (state.noiseFmAmount) : 0.0f;
+    const auto fmActive = fmAmount > 0.0001f;
+
+    auto b1 = unit (state.blendOsc1);
+    auto b2 = unit (state.blendOsc2);
+    auto bn = unit (state.blendNoise);
+    auto fmDepth = 900.0f * state.fmAmount;
+
+    const auto twoBranches = usesTwoBranchForm();
+    const auto splitFilters = usesSplitSnareFilters();
+    auto oscMode = filterModeFor (state.filterMode);
+    auto oscQ = filterQFor (state.filterRes);
+    auto noiseMode = oscMode;
+    auto noiseQ = oscQ;
+    if (splitFilters)
+    {
+        oscMode = filterModeFor (state.snareOscFilterMode);
+        oscQ = filterQFor (state.snareOscFilterRes);
+        noiseMode = filterModeFor (state.snareNoiseFilterMode);
+        noiseQ = filterQFor (state.snareNoiseFilterRes);
+    }
+
+    auto cutoffBase = filterBaseCutoff;
+    auto levelConstant = 0.28f;
+    if (isClap)
+    {
+        b1 *= 0.45f;
+        b2 *= 0.28f;
+        bn = limit (1.18f * bn + 0.08f, 0.0f, 1.2f);
+        metal *= 0.8f;
+        fmDepth *= 0.45f;
+        cutoffBase = std::max (2400.0f, filterBaseCutoff);
+        levelConstant = 0.5706f;
+    }
+    const auto levelGain = levelConstant * outputTrim;
+
+    const auto norm = std::max (0.3f, b1 + b2 + bn);
+    const auto oscBlend = unit (b1 + b2);
+    const auto oscShare = unit (oscBlend / std::max (oscBlend + bn, 0.001f));
+    const auto noiseShare = unit (bn / std::max (oscBlend + bn, 0.001f));
+    const auto oscBlendFloor = std::max (oscBlend, 0.001f);
+
+    // The bias makes a centred envelope amount open the filter by a per-type share of
+    // the way to 12 kHz.
+    const auto envelopeAmount = 2.0f * (unit (state.filterEnvAmount) - 0.5f) + loop.envelopeBias;
+    const auto envelopeSign = envelopeAmount >= 0.0f ? 1.0f : -1.0f;
+    const auto envelopeDepth = std::abs (limit (envelopeAmount, -1.5f, 2.0f));
+    const auto oscBase = splitFilters ? snareBaseCutoffs[0] : cutoffBase;
+    const auto noiseBase = splitFilters ? snareBaseCutoffs[1] : cutoffBase;
+    const auto oscRange = envelopeSign * std::max ((12000.0f - oscBase) * envelopeDepth, 1600.0f);
+    const auto noiseRange = envelopeSign * std::max ((12000.0f - noiseBase) * envelopeDepth, 1600.0f);
+
+    const auto fmShaped = fmActive ? std::pow (fmAmount, noiseFm.exponent) : 0.0f;
+    const auto fmSmoothing = noiseFm.smoothingSlope * fmAmount + 0.12f;
+    const auto fmReadSpeed = noiseFm.readSpeedSlope * fmAmount + noiseFm.readSpeedOffset;
+
+    const auto ampExponent = 1.05f - 0.33f * loop.typeGain;
+    const auto ampGain = 0.92f + 0.16f * loop.typeGain;
+    const auto metalHz = loop.metalBaseHz * pitchRatio;
+
+    const auto fs = (float) sampleRate;
+    const auto secondsPerSample = (float) (1.0 / sampleRate);
+    const auto f1 = oscFrequencies[0];
+    const auto f2 = oscFrequencies[1];
+    const auto osc1Shape = state.osc1Waveform;
+    const auto osc2Shape = state.osc2Waveform;
+    const auto hardSyncOn = state.hardSync == 0;
+    const auto readsTaps = (type == 1 || isClap) && state.noiseType == 2;
+    const auto whiteNoise = state.noiseType == 0;
+    const auto sweepExponent = 3.0f - 2.7f * sweepCurve;
+    const auto sweepDivisor = std::max (sweepDuration, 0.0005f);
+    const auto placement = state.dirtPlacement;
+
+    // The cymbal chain.
+    const auto& cymbal = cymbalConstantsFor (type);
+    const auto cymbalOscWeight = cymbal.oscWeightSlope * oscShare + cymbal.oscWeightOffset;
+    const auto cymbalNoiseGain = cymbal.noiseBandGain * (0.92f + 0.16f * metalDetune[0]) * (1.02f * noiseShare + 0.04f);
+    const auto cymbalBandGain = ((1.0f - 0.18f * metal) * 1.02f + 0.36f) * noiseShare;
+    const auto cymbalSquareGain = (0.62f * metalDetune[3] + 0.18f) * metal * (0.3f * noiseShare + 0.7f);
+    const auto cymbalLowGain = 1.08f * noiseShare;
+    const auto cymbalSquareLowGain = cymbal.squareWeight * metal * 0.92f;
+    const auto cymbalDryShare = 0.22f + 0.12f * std::max (oscShare, noiseShare);
+
+    // The clap.
+    const auto body = unit (state.clapBody);
+    const auto snap = unit (state.clapSnap);
+    const auto burstOffsets = clap::prepareBurstEnvelope (state.clapSpread);
+    float clapGain = 0.0f, clapOscExponent = 0.0f, clapOsc1Gain = 0.0f, clapOsc2Gain = 0.0f, clapOscScale = 0.0f;
+    float clapLateStartMs = 0.0f, clapLateRiseMs = 0.0f, clapBandScale = 0.0f, clapLateScale = 0.0f, clapTailScale = 0.0f;
+    float clapTailMs = 0.0f, clapSnapScale = 0.0f, clapDrive = 0.0f, clapOscSaturation = 0.0f, clapNoiseSaturation = 0.0f;
+    if (isClap)
+    {
+        const auto clapNoiseWeight = (unit (state.blendNoise) * (0.96f + 0.12f * snap) + 0.1f) * (state.noiseType == 2 ? 0.88f : 1.0f);
+        clapGain = (1.0f + 0.02f * body) * (1.08f - 0.1f * snap);
+        clapOscExponent = 1.18f - 0.7f * body;
+        clapOsc1Gain = 0.95f * std::pow (body, 0.72f) + 0.03f;
+        clapOsc2Gain = std::pow (b2, 0.55f) * (1.35f + 0.5f * snap);
+        clapOscScale = (0.68f + 0.74f * body) * (0.42f - 0.17f * snap);
+        clapLateStartMs = 42.0f - 18.0f * snap;
+        clapLateRiseMs = 46.0f - 22.0f * snap;
+        clapBandScale = clapNoiseWeight * (0.82f + 0.38f * snap);
+        clapLateScale = (0.36f + 0.42f * body) * (1.34f - 0.62f * snap) * clapNoiseWeight;
+        clapTailScale = 2.55f * std::pow (unit (state.textureAmount), 1.35f) * (0.94f - 0.22f * body) * (0.58f + 0.32f * snap) * 0.48f;
+        clapTailMs = 72.0f - 30.0f * snap;
+        clapSnapScale = std::pow (snap, 0.62f) * clapNoiseWeight * (0.24f - 0.08f * body);
+        clapDrive = 1.34f + 0.36f * snap;
+        clapOscSaturation = 0.28f + 0.14f * body;
+        clapNoiseSaturation = 0.26f + 0.1f * body;
+    }
+
+    const DirtStages dirt { fuzzInputGain, fuzzMix, fuzzCompensation, fuzzAsymmetry, fuzzHardBlend, fuzzHardGain, fuzzMakeup,
+                            driveInputGain, driveMix, driveCompensation, driveAsymmetry, driveMakeup,
+                            crushEnabled, holdEnabled, crushLevels, crushErrorGain, crushMix, holdLength };
+
+    // A texture without a channel or a sample is dropped where the loop would first read it.
+    if (texture != nullptr && textureGain > 0.0001f && texturePosition < (double) textureLength
+        && (texture->getNumChannels() <= 0 || texture->getNumSamples() <= 0))
+    {
+        texture.reset();
+        textureSampleRate = 0.0;
+        texturePosition = 0.0;
+        textureLength = 0;
+        textureGain = 0.0f;
+        textureIncrement = 1.0;
+    }
+
+    const auto* textureLeft = texture != nullptr && texture->getNumChannels() > 0 ? texture->getReadPointer (0) : nullptr;
+    const auto* textureRight = texture != nullptr && texture->getNumChannels() >= 2 ? texture->getReadPointer (1) : nullptr;
+    const auto textureSamples = texture != nullptr ? texture->getNumSamples() : 0;
+    const auto textureScale = textureGain * 1.2995346f;
+    const auto playsTexture = textureLeft != nullptr && textureGain > 0.0001f;
+
+    // The running state, in locals.
+    auto amp = ampEnvelope, noiseAmp = noiseAmpEnvelope, filterEnv = filterEnvelope, noiseFilterEnv = noiseFilterEnvelope;
+    auto released = gateReleased;
+    auto gateLeft = gateSamplesLeft;
+    auto sweepOn = sweepActive;
+    auto sweepTime = sweepElapsed;
+    auto elapsed = elapsedSeconds;
+    auto bodyNow = bodyLevel;
+    auto punchNow = punchLevel;
+    double metalLevels[4] = { metalEnvelopes[0].level, metalEnvelopes[1].level, metalEnvelopes[2].level, metalEnvelopes[3].level };
+    auto chokeNow = chokeGain;
+    auto fmPosition = noiseFmPosition;
+    auto fmLevel = noiseFmLevel;
+    auto fmSmoothed = noiseFmSmoothed;
+    auto fmFilter = loadFilter (noiseFmFilter);
+    auto seed = random.getSeed();
+    auto pink = pinkState;
+    float taps[2] = { tapPositions[0], tapPositions[1] };
+    auto tapMix = tapSmoothed;
+    float squarePhases[5] = { metalPhases[0], metalPhases[1], metalPhases[2], metalPhases[3], metalPhases[4] };
+    auto phase1 = osc1Phase;
+    auto phase2 = osc2Phase;
+    auto texturePlace = texturePosition;
+    Biquad metalBank[5], clapBank[7];
+    if (runsCymbalChain)
+        for (size_t k = 0; k < 5; ++k)
+            metalBank[k] = loadFilter (metalFilters[k]);
+    if (isClap)
+        for (size_t k = 0; k < 7; ++k)
+            clapBank[k] = loadFilter (clapFilters[k]);
+    DesignedFilter<Math> oscSideFilter { loadFilter (oscFilter), oscFilterCache };
+    DesignedFilter<Math> noiseSideFilter { loadFilter (noiseFilter), noiseFilterCache };
+    auto holds = crushHold;
+    auto silent = silentRun;
+    auto quietCount = quietRun;
+    auto stillActive = true;
+
+    Chunk c;
+    auto done = 0;
+
+    while (done < numSamples && stillActive)
+    {
+        // The older end test ends a voice after a run of quiet samples; a chunk never reaches
+        // past the first sample at which that run could be complete.
+        auto n = std::min ({ chunkLength, numSamples - done, chunkLength - silent, quietLimit - quietCount });
+        n = std::max (n, 1);
+
+        // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
+        auto chokeEnds = false, envelopesIdle = false, anySweep = false, anyQuiet = false;
+        for (int i = 0; i < n; ++i)
+        {
+            c.envA[i] = amp.getNextSample();
+            c.envN[i] = noiseAmp.getNextSample();
+            c.envF[i] = filterEnv.getNextSample();
+            c.envG[i] = noiseFilterEnv.getNextSample();
+
+            if (! released && gateLeft-- <= 1)
+            {
+                amp.noteOff();
+                noiseAmp.noteOff();
+                filterEnv.noteOff();
+                noiseFilterEnv.noteOff();
+                released = true;
+            }
+
+            c.sweepOn[i] = sweepOn;
+            c.sweepTime[i] = sweepTime;
+            anySweep = anySweep || sweepOn;
+            c.elapsed[i] = elapsed;
+            c.body[i] = bodyNow;
+            c.punch[i] = punchNow;
+            c.e0[i] = (float) metalLevels[0];
+            c.e1[i] = (float) metalLevels[1];
+            c.e2[i] = (float) metalLevels[2];
+            c.e3[i] = (float) metalLevels[3];
+
+            // A finished choke fade ends the voice before this sample is heard or counted.
+            if (chokeActive)
+            {
+                chokeNow = std::max (chokeNow - chokeStep, 0.0f);
+                if (chokeNow == 0.0f)
+                {
+                    n = i + 1;
+                    chokeEnds = true;
+                    break;
+                }
+            }
+            c.choke[i] = chokeNow;
+
+            bodyNow *= bodyDecay;
+            punchNow *= punchDecay;
+            if (runsCymbalChain)
+                for (size_t k = 0; k < 4; ++k)
+                    metalLevels[k] *= metalEnvelopes[k].coefficient;
+            elapsed += secondsPerSample;
+            if (sweepOn)
+            {
+                sweepTime += secondsPerSample;
+                if (sweepTime >= sweepDuration)
+                    sweepOn = false;
+            }
+
+            c.quiet[i] = bodyNow < 0.0005f && c.envA[i] < 0.0005f && c.envN[i] < 0.0005f && c.envF[i] < 0.0005f
+                      && c.envG[i] < 0.0005f && ! sweepOn;
+            anyQuiet = anyQuiet || c.quiet[i];
+
+            if (! amp.isActive() && (! twoBranches || ! noiseAmp.isActive()))
+            {
+                n = i + 1;
+                envelopesIdle = true;
+                break;
+            }
+        }
+
+        // Stage 2: the pitch sweep's factor.
+        for (int i = 0; i < n; ++i)
+            c.sweep[i] = 1.0f;
+        if (anySweep)
+            for (int i = 0; i < n; ++i)
+                if (c.sweepOn[i])
+                {
+                    const auto x = c.sweepTime[i] / sweepDivisor;
+                    const auto y = x < 0.0f ? 1.0f : 1.0f - std::min (x, 1.0f);
+                    c.sweep[i] = std::exp2 (std::pow (y, sweepExponent) * sweepSemitones / 12.0f);
+                }
+
+        // Stage 3: noise FM, band-passed looped noise that bends the oscillators' phases and
+        // frequencies.
+        for (int i = 0; i < n; ++i)
+            c.phaseOffset[i] = c.frequencyOffset[i] = c.cross[i] = 0.0f;
+        if (fmActive)
+            for (int i = 0; i < n; ++i)
+            {
+                if (! (fmLevel > 0.00001f))
+                    continue;
+
+                const auto r = readTable (fmNoiseTable, fmPosition);
+                const auto y = fmFilter.step (r);
+                fmSmoothed += (y - fmSmoothed) * fmSmoothing;
+                const auto v = clampSignal (fmSmoothed * fmLevel, -1.0f, 1.0f);
+                const auto centre = clampSignal (0.5f * (f1 + f2) * c.sweep[i], 120.0f, 2600.0f);
+
+                c.phaseOffset[i] = clampSignal (noiseFm.phaseOffsetScale * v * fmShaped, -noiseFm.phaseOffsetLimit, noiseFm.phaseOffsetLimit);
+                c.frequencyOffset[i] = clampSignal ((centre * noiseFm.frequencySlope + noiseFm.frequencyOffset) * v * fmShaped,
+                                                    -noiseFm.frequencyLimit, noiseFm.frequencyLimit);
+                c.cross[i] = clampSignal (noiseFm.crossScale * v * fmShaped, -noiseFm.crossLimit, noiseFm.crossLimit);
+
+                fmPosition += fmReadSpeed;
+                while (fmPosition >= (float) noiseLoopLength)
+                    fmPosition -= (float) noiseLoopLength;
+                fmLevel *= noiseFmDecay;
+            }
+
+        // Stage 4: the noise, from the two looped taps or the voice's own generator.
+        if (readsTaps)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto tap0 = readTable (tapNoiseTable, taps[0]);
+                const auto tap1 = readTable (tapNoiseTable, taps[1]);
+                for (size_t t = 0; t < 2; ++t)
+                {
+                    taps[t] += tapRates[t];
+                    while (taps[t] >= (float) noiseLoopLength)
+                        taps[t] -= (float) noiseLoopLength;
+                }
+                tapMix += (0.68f * tap0 + 0.32f * tap1 - tapMix) * 0.34f;
+                c.noise[i] = clampSignal (1.08f * tapMix, -1.0f, 1.0f);
+            }
+        }
+        else
+        {
+            // juce::Random's generator and nextFloat, stepped here so that the draws stay inline.
+            for (int i = 0; i < n; ++i)
+            {
+                seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+                auto draw = (float) (juce::uint32) (int) (seed >> 16) / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+                if (draw == 1.0f)
+                    draw = 1.0f - std::numeric_limits<float>::epsilon();
+                c.noise[i] = 2.0f * std::min (draw, 0.9999999f) - 1.0f;
+            }
+            if (! whiteNoise)
+                for (int i = 0; i < n; ++i)
+                    c.noise[i] = pink = 0.15f * c.noise[i] + 0.985f * pink;
+        }
+
+        // Stage 5: the square bank of the metal voices, read before its phases move.
+        if (isMetal)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                auto sum = 0.0f;
+                for (auto phase : squarePhases)
+                    sum += phase < 0.5f ? 1.0f : -1.0f;
+                c.squares[i] = sum / 5.0f;
+
+                const auto step = metalHz * c.sweep[i] / fs;
+                for (size_t k = 0; k < 5; ++k)
+                {
+                    squarePhases[k] += step * metalSquareRatios[k];
+                    if (squarePhases[k] >= 1.0f)
+                        squarePhases[k] -= floorOf (squarePhases[k]);
+                }
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                c.squares[i] = 0.0f;
+        }
+
+        // Stage 6: the oscillator phases. Oscillator 2 frequency-modulates oscillator 1 and
+        // hard sync restarts it, so its waveform is part of the recurrence.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto o2 = waveform<voicemath::Exact> (osc2Shape, frac (phase2 - 0.65f * c.phaseOffset[i]));
+            c.o2[i] = o2;
+            c.phase1[i] = phase1;
+
+            phase1 += std::max (o2 * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
+            phase2 += std::max (f2 * c.sweep[i] - c.frequencyOffset[i] * noiseFm.frequencyShare2, 0.0f) / fs;
+            if (phase1 >= 1.0f)
+            {
+                phase1 -= floorOf (phase1);
+                if (hardSyncOn)
+                    phase2 = 0.0f;
+                else if (phase2 >= 1.0f)
+                    phase2 -= floorOf (phase2);
+            }
+            else if (phase2 >= 1.0f)
+            {
+                phase2 -= floorOf (phase2);
+            }
+        }
+
+        // Stage 7: the texture, played once at its own speed.
+        for (int i = 0; i < n; ++i)
+            c.texture[i] = 0.0f;
+        if (playsTexture)
+            for (int i = 0; i < n && texturePlace < (double) textureLength; ++i)
+            {
+                const auto k = juce::jlimit (0, textureSamples - 1, (int) texturePlace);
+                const auto t = textureRight != nullptr ? 0.5f * (textureLeft[k] + textureRight[k]) : textureLeft[k];
+                c.texture[i] = t * textureScale;
+                texturePlace += textureIncrement;
+            }
+
+        // Stage 8: oscillator waveforms, the noise FM's cross-modulation and the mix.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto o1 = waveform<Math> (osc1Shape, frac (c.phase1[i] + c.phaseOffset[i]));
+            auto o1x = o1, o2x = c.o2[i];
+            if (fmActive)
+            {
+                const auto cross = c.cross[i];
+                o1x = clampSignal (o1 + Math::tanh ((cross + c.o2[i]) * cross) * noiseFm.crossGain1, -1.0f, 1.0f);
+                o2x = clampSignal (c.o2[i] - Math::tanh ((o1x - cross) * cross) * noiseFm.crossGain2, -1.0f, 1.0f);
+            }
+            c.o1x[i] = o1x;
+            c.o2x[i] = o2x;
+
+            c.mixedNoise[i] = clampSignal (c.noise[i] * (1.0f - 0.35f * metal) + metal * c.squares[i], -1.0f, 1.0f);
+            c.oscMix[i] = o1x * b1 + o2x * b2;
+            c.oscSide[i] = c.oscMix[i] / norm + c.texture[i];
+            c.noiseSide[i] = c.mixedNoise[i] * bn / norm;
+            c.mono[i] = c.noiseSide[i] + c.oscSide[i];
+        }
+
+        // Stage 9: the cymbal chain of the hats and the crash.
+        if (runsCymbalChain)
+        {
+            auto* hiss = c.work[0];
+            auto* squareLow = c.work[1];
+            auto* band = c.work[2];
+            auto* low = c.work[3];
+            for (int i = 0; i < n; ++i)
+            {
+                hiss[i] = metalBank[1].step (metalBank[0].step (c.noise[i]));
+                squareLow[i] = metalBank[4].step (c.squares[i]);
+                band[i] = metalBank[2].step (c.mixedNoise[i]);
+                low[i] = metalBank[3].step (c.mixedNoise[i]);
+            }
+
+            if (metal != 0.0f)
+                for (int i = 0; i < n; ++i)
+                    squareLow[i] = Math::tanh (cymbal.squareDrive * squareLow[i]);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto bright = clampSignal (band[i] * cymbalBandGain + cymbalSquareGain * squareLow[i], -1.0f, 1.0f);
+                const auto lowBody = low[i] * cymbalLowGain + squareLow[i] * cymbalSquareLowGain;
+                const auto sum = cymbalNoiseGain * hiss[i] * c.e0[i]
+                               + (0.7f + 0.24f * c.e3[i]) * c.e1[i] * bright
+                               + (0.82f + 0.24f * c.e3[i]) * c.e2[i] * lowBody
+                               + (0.92f + 0.16f * c.e3[i]) * c.e1[i] * (c.oscMix[i] / oscBlendFloor) * cymbalOscWeight;
+                const auto saturated = sum + 0.16f * (Math::tanh (cymbal.saturationDrive * sum) - sum);
+                c.mono[i] = saturated + (c.mono[i] - saturated) * cymbalDryShare;
+            }
+        }
+
+        // Stage 10: the clap, four bursts shaping band-passed noise, in place of the plain mix.
+        if (isClap)
+        {
+            auto* bandNoise = c.work[0];
+            auto* lowNoise = c.work[1];
+            auto* highNoise = c.work[2];
+            for (int i = 0; i < n; ++i)
+            {
+                bandNoise[i] = clapBank[2].step (clapBank[1].step (clapBank[0].step (c.mixedNoise[i])));
+                lowNoise[i] = clapBank[4].step (clapBank[3].step (c.mixedNoise[i]));
+                highNoise[i] = clapBank[6].step (clapBank[5].step (c.noise[i]));
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto timeMs = 1000.0f * c.elapsed[i];
+                const auto soft = burstEnvelope<Math> (timeMs, softBurst, burstOffsets);
+                const auto envelope = snap != 0.0f ? soft + (burstEnvelope<Math> (timeMs, tightBurst, burstOffsets) - soft) * snap : soft;
+
+                const auto a = unit (c.envA[i]);
+                const auto ampSoft = levelPower<Math> (a, 0.9f);
+                const auto g0 = limit ((timeMs - clapLateStartMs) / clapLateRiseMs, 0.0f, 1.0f);
+                const auto lateRise = g0 * g0 * (3.0f - 2.0f * g0);
+
+                const auto oscPart = levelPower<Math> (a, clapOscExponent) * (c.o1x[i] * clapOsc1Gain + c.o2x[i] * clapOsc2Gain) * clapOscScale * envelope;
+                const auto bandPart = bandNoise[i] * envelope * clapBandScale;
+                const auto latePart = lowNoise[i] * ampSoft * lateRise * clapLateScale;
+                const auto tailPart = clapTailScale != 0.0f
+                                        ? limit (0.12f * envelope + 0.62f * lateRise * ampSoft, 0.0f, 1.0f) * Math::exp (-timeMs / clapTailMs) * highNoise[i] * clapTailScale
+                                        : 0.0f;
+                const auto snapPart = highNoise[i] * envelope * clapSnapScale;
+
+                if (twoBranches)
+                {
+                    c.oscSide[i] = oscPart + (Math::tanh (clapDrive * oscPart) - oscPart) * clapOscSaturation;
+                    const auto noisePart = tailPart + latePart + bandPart + snapPart;
+                    c.noiseSide[i] = noisePart + (Math::tanh (clapDrive * noisePart) - noisePart) * clapNoiseSaturation;
+                }
+                else
+                {
+                    const auto sum = bandPart + oscPart + snapPart + latePart + tailPart;
+                    auto mono = sum + (Math::tanh (clapDrive * sum) - sum) * clapOscSaturation;
+                    if (std::abs (mono) > 0.82f)
+                        mono *= 0.85f;
+                    c.mono[i] = mono;
+                }
+            }
+        }
+
+        // Stage 11: filters that follow their envelopes at the full rate, then the amplitude.
+        auto* shapedF = c.work[0];
+        auto* yo = c.work[1];
+        for (int i = 0; i < n; ++i)
+            shapedF[i] = levelPower<Math> (unit (c.envF[i]), 0.68f);
+
+        if (twoBranches || splitFilters)
+        {
+            if (placement == 0)
+            {
+                dirt.shape<path, false> (c.oscSide, n, holds[0]);
+                dirt.shape<path, false> (c.noiseSide, n, holds[1]);
+            }
+
+            auto* shapedG = c.work[2];
+            auto* yn = c.work[3];
+            for (int i = 0; i < n; ++i)
+                shapedG[i] = twoBranches ? levelPower<Math> (unit (c.envG[i]), 0.68f) : shapedF[i];
+
+            for (int i = 0; i < n; ++i)
+            {
+                oscSideFilter.follow (oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]), oscQ, sampleRate);
+                noiseSideFilter.follow (noiseMode, juce::jlimit (80.0f, 12000.0f, noiseBase + noiseRange * shapedG[i]), noiseQ, sampleRate);
+                yo[i] = oscSideFilter.filter.step (c.oscSide[i]);
+                yn[i] = noiseSideFilter.filter.step (c.noiseSide[i]);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                auto go = c.body[i] * levelPower<Math> (unit (c.envA[i]), ampExponent) * ampGain;
+                if (twoBranches)
+                {
+                    auto gn = c.body[i] * levelPower<Math> (unit (c.envN[i]), ampExponent) * ampGain;
+                    if (isClap)
+                    {
+                        go = limit (go * clapGain, 0.0f, 1.45f);
+                        gn = limit (gn * clapGain, 0.0f, 1.45f);
+                    }
+                    c.signal[i] = yo[i] * go + yn[i] * gn;
+                }
+                else
+                {
+                    c.signal[i] = (yo[i] + yn[i]) * go;
+                }
+            }
+        }
+        else
+        {
+            if (placement == 0)
+                dirt.shape<path, false> (c.mono, n, holds[0]);
+
+            for (int i = 0; i < n; ++i)
+            {
+                oscSideFilter.follow (oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]), oscQ, sampleRate);
+                yo[i] = oscSideFilter.filter.step (c.mono[i]);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                auto go = c.body[i] * levelPower<Math> (unit (c.envA[i]), ampExponent) * ampGain;
+                if (isClap)
+                    go = limit (go * clapGain, 0.0f, 1.45f);
+                c.signal[i] = yo[i] * go;
+            }
+        }
+
+        // Stage 12: the dirt stage's point after the filters.
+        if (placement == 1)
+            dirt.shape<path, true> (c.signal, n, holds[0]);
+
+        // Stage 13: punch, level, choke and pan into the buffer.
+        const auto heard = chokeEnds ? n - 1 : n;
+        for (int i = 0; i < heard; ++i)
+        {
+            const auto boost = 1.0f + c.punch[i] * punchDepth;
+            c.out[i] = c.signal[i] * boost * levelGain * outputGain * c.choke[i];
+        }
+        for (int i = 0; i < heard; ++i)
+            left[done + i] += panLeft * c.out[i];
+        if (right != nullptr)
+            for (int i = 0; i < heard; ++i)
+                right[done + i] += panRight * c.out[i];
+
+        // Stage 14: the end tests.
+        if (chokeEnds)
+        {
+            stillActive = false;
+        }
+        else if (anyQuiet || silent != 0 || quietCount != 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (! c.quiet[i])
+                {
+                    silent = 0;
+                    quietCount = 0;
+                    continue;
+                }
+
+                ++quietCount;
+                if (std::abs (c.out[i]) <= 0.000001f)
+                {
+                    if (++silent > 63)
+                        stillActive = false;
+                }
+                else
+                {
+                    silent = 0;
+                }
+
+                if (quietCount >= quietLimit)
+                    stillActive = false;
+
+                jassert (stillActive || i == n - 1);
+            }
+        }
+
+        // Once the envelopes that carry the output are idle every later sample is exactly zero,
+        // unless a crush after the filters still holds a value to give out.
+        if (stillActive && envelopesIdle)
+        {
+            const auto holdsASample = placement == 1 && crushEnabled && holdEnabled
+                                   && holds[0].holdCounter > 0 && holds[0].heldSample != 0.0f;
+            stillActive = holdsASample;
+        }
+
+        done += n;
+    }
+
+    // Write the running state back.
+    active = stillActive;
+    ampEnvelope = amp;
+    noiseAmpEnvelope = noiseAmp;
+    filterEnvelope = filterEnv;
+    noiseFilterEnvelope = noiseFilterEnv;
+    gateReleased = released;
+    gateSamplesLeft = gateLeft;
+    sweepActive = sweepOn;
+    sweepElapsed = sweepTime;
+    elapsedSeconds = elapsed;
+    bodyLevel = bodyNow;
+    punchLevel = punchNow;
+    for (size_t k = 0; k < 4; ++k)
+        metalEnvelopes[k].level = metalLevels[k];
+    chokeGain = chokeNow;
+    noiseFmPosition = fmPosition;
+    noiseFmLevel = fmLevel;
+    noiseFmSmoothed = fmSmoothed;
+    storeHistory (noiseFmFilter, fmFilter);
+    random.setSeed (seed);
+    pinkState = pink;
+    tapPositions = { taps[0], taps[1] };
+    tapSmoothed = tapMix;
+    for (size_t k = 0; k < 5; ++k)
+        metalPhases[k] = squarePhases[k];
+    osc1Phase = phase1;
+    osc2Phase = phase2;
+    texturePosition = texturePlace;
+    if (runsCymbalChain)
+        for (size_t k = 0; k < 5; ++k)
+            storeHistory (metalFilters[k], metalBank[k]);
+    if (isClap)
+        for (size_t k = 0; k < 7; ++k)
+            storeHistory (clapFilters[k], clapBank[k]);
+    if (oscSideFilter.redesigned)
+        oscFilter.setCoefficients (oscSideFilter.filter.coefficients());
+    if (noiseSideFilter.redesigned)
+        noiseFilter.setCoefficients (noiseSideFilter.filter.coefficients());
+    storeHistory (oscFilter, oscSideFilter.filter);
+    storeHistory (noiseFilter, noiseSideFilter.filter);
+    oscFilterCache = oscSideFilter.cache;
+    noiseFilterCache = noiseSideFilter.cache;
+    crushHold = holds;
+    silentRun = silent;
+    quietRun = quietCount;
+}
+
+template void DrumSynthVoice::renderWith<voicemath::Exact> (juce::AudioBuffer<float>&, int, int);
+} // namespace tamzo

@@ -367,13 +367,13 @@ def button_face(w, face_h, shadow_h, face, edge, left_round, right_round, inset_
 
 
 def make_action_buttons():
-    # 78 rows: a 64-row face and a 14-row shadow, drawn as 32 + 7 pixels.
+    # 78 rows: a 64-row face and a 14-row shadow, drawn as 32 + 7 pixels; caps 40 wide, drawn as 20.
     states = {"": (FACE, EDGE), "-hover": (FACE_HOVER, rgba("46474a")),
               "-active": (FACE_ACTIVE, rgba("2c2d30")), "-on": (FACE_ON, EDGE_ON)}
     for suffix, (face, edge) in states.items():
-        save_png(button_face(16, 64, 14, face, edge, True, False), "binary", "button-left%s.png" % suffix)
+        save_png(button_face(40, 64, 14, face, edge, True, False), "binary", "button-left%s.png" % suffix)
         save_png(button_face(8, 64, 14, face, edge, False, False), "binary", "button-centre%s.png" % suffix)
-        save_png(button_face(16, 64, 14, face, edge, False, True), "binary", "button-right%s.png" % suffix)
+        save_png(button_face(40, 64, 14, face, edge, False, True), "binary", "button-right%s.png" % suffix)
     # The modal face and the selected-segment fallback: plain stretched panels.
     save_png(vertical_gradient(64, 64, rgba("2a2a2c"), rgba("1b1b1d")), "binary", "button.png")
     save_png(vertical_gradient(64, 64, rgba("1f4a45"), rgba("143330")), "binary", "button-current.png")

@@ -2,6 +2,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 // JUCE assertions only print; in the tests each one is a failure of the running test.
@@ -15,18 +25,121 @@ class AssertionFailingLogger : public juce::Logger
             std::cerr << message << std::endl;
     }
 };
+
+bool selectedTestsNeedADisplay()
+{
+    auto* unitTest = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unitTest->total_test_suite_count(); ++i)
+    {
+        auto* suite = unitTest->GetTestSuite (i);
+        if (std::string (suite->name()).rfind ("Gui", 0) != 0)
+            continue;
+        for (int j = 0; j < suite->total_test_count(); ++j)
+            if (suite->GetTestInfo (j)->should_run())
+                return true;
+    }
+    return false;
+}
+
+// A virtual display of this process's own, for GUI tests run where no display is set (CI, plain
+// ctest). Xvfb picks a free display number itself and reports it once it accepts connections.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return;
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            // The display ends with the tests, also when they crash.
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            ::close (fds[0]);
+            const auto fd = std::to_string (fds[1]);
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2400x1600x24", "-nolisten", "tcp",
+                      "-noreset", (char*) nullptr);
+            ::_exit (127);
+        }
+        ::close (fds[1]);
+
+        std::string number;
+        char c = 0;
+        while (pid > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close (fds[0]);
+
+        if (number.empty())
+        {
+            std::cerr << "could not start Xvfb; GUI tests will fail" << std::endl;
+            return;
+        }
+        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+        internWindowManagerAtoms();
+    }
+
+    ~VirtualDisplay()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+private:
+    // JUCE sets window properties under atoms it only looks up, never creates; on a bare server that no
+    // window manager has touched they do not exist yet, and setting them fails.
+    static void internWindowManagerAtoms()
+    {
+        if (auto* x = ::XOpenDisplay (nullptr))
+        {
+            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE_COMBO" })
+                ::XInternAtom (x, name, False);
+            ::XCloseDisplay (x);
+        }
+    }
+
+    pid_t pid = -1;
+};
+
+// Everything the tests share, set up once the filter has chosen the tests to run: a virtual display
+// when GUI tests run where none is set, then JUCE with a logger that fails on assertions.
+class TestProcessEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* current = std::getenv ("DISPLAY");
+        if ((current == nullptr || *current == 0) && selectedTestsNeedADisplay())
+            display = std::make_unique<VirtualDisplay>();
+
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juce::Logger::setCurrentLogger (&logger);
+    }
+
+    void TearDown() override
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        juce.reset();
+        display.reset();
+    }
+
+private:
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    AssertionFailingLogger logger;
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    AssertionFailingLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
-
-    const auto result = RUN_ALL_TESTS();
-
-    juce::Logger::setCurrentLogger (nullptr);
-    return result;
+    ::testing::AddGlobalTestEnvironment (new TestProcessEnvironment());
+    return RUN_ALL_TESTS();
 }

@@ -7,6 +7,8 @@ struct FactoryPreset
     juce::String name;
     juce::String category;
     juce::String presetId;
+    juce::String linkedKitId;
+    juce::String linkedSequenceId;
     juce::ValueTree state;
     bool isInit = false;
 };

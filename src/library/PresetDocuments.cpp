@@ -1,6 +1,7 @@
 #include "library/PresetDocuments.h"
 
 #include "state/ContentHash.h"
+#include "state/StateTree.h"
 #include "state/StateTreeIds.h"
 
 #include <ctime>
@@ -96,6 +97,30 @@ juce::String presetTypeText (PresetFileType type)
 juce::String presetTypeDisplayName (PresetFileType type)
 {
     return type == PresetFileType::Patch ? juce::String ("Full Preset") : presetTypeText (type);
+}
+
+juce::StringArray presetFileExtensions (PresetFileType type)
+{
+    switch (type)
+    {
+        case PresetFileType::Kit: return { ".tamzokit" };
+        case PresetFileType::Drum: return { ".drum", ".tamzodrum", ".tamzovoice" };
+        case PresetFileType::Sequence: return { ".tamzoseq" };
+        case PresetFileType::Patch:
+        default: return { ".tamzopreset" };
+    }
+}
+
+juce::Identifier assetIdKey (PresetFileType type)
+{
+    switch (type)
+    {
+        case PresetFileType::Kit: return ids::kitId;
+        case PresetFileType::Drum: return ids::drumId;
+        case PresetFileType::Sequence: return ids::sequenceId;
+        case PresetFileType::Patch:
+        default: return ids::presetId;
+    }
 }
 
 PresetFileType detectPresetFileType (const juce::ValueTree& tree, const juce::File& file)
@@ -254,6 +279,45 @@ void addFactoryDrumReferences (juce::ValueTree& kit, const juce::String& kitId)
         reference.setProperty (ids::drumId, makeFactoryDrumAssetId (kitId, lane), nullptr);
         kit.appendChild (reference, nullptr);
     }
+}
+
+namespace
+{
+void nameFactoryAsset (juce::ValueTree& asset, const FactoryPreset& entry)
+{
+    const auto name = entry.name.trim();
+    asset.setProperty (ids::presetName, name.isNotEmpty() ? name : juce::String ("Untitled"), nullptr);
+    asset.setProperty (ids::presetSource, "factory", nullptr);
+}
+} // namespace
+
+juce::ValueTree makeFactoryKitState (const FactoryPreset& entry)
+{
+    auto kit = buildSnapshotForPresetType (entry.state, PresetFileType::Kit);
+    kit.setProperty (ids::kitId, entry.linkedKitId, nullptr);
+    nameFactoryAsset (kit, entry);
+    addFactoryDrumReferences (kit, entry.linkedKitId);
+    return kit;
+}
+
+juce::ValueTree makeFactorySequenceState (const FactoryPreset& entry)
+{
+    auto sequence = buildSnapshotForPresetType (entry.state, PresetFileType::Sequence);
+    sequence.setProperty (ids::sequenceId, entry.linkedSequenceId, nullptr);
+    nameFactoryAsset (sequence, entry);
+    return sequence;
+}
+
+juce::ValueTree makeFactoryDrumState (const FactoryPreset& entry, int lane, const juce::String& drumId)
+{
+    juce::ValueTree drum (ids::root);
+    for (const auto& child : entry.state)
+        if (child.hasType (ids::voice) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
+            drum.appendChild (child.createCopy(), nullptr);
+
+    drum.setProperty (ids::drumId, drumId, nullptr);
+    nameFactoryAsset (drum, entry);
+    return drum;
 }
 
 //==============================================================================

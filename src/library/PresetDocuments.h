@@ -44,6 +44,13 @@ juce::String presetTypeText (PresetFileType type);
 // "Full Preset", "Kit", "Drum" or "Sequence": how messages name a kind.
 juce::String presetTypeDisplayName (PresetFileType type);
 
+// The extensions a kind is listed under, with the dot: ".tamzokit"; ".drum", ".tamzodrum",
+// ".tamzovoice"; ".tamzoseq"; ".tamzopreset" for patches and any other value.
+juce::StringArray presetFileExtensions (PresetFileType type);
+
+// The root key holding a document's own id: "presetId", "kitId", "drumId" or "sequenceId".
+juce::Identifier assetIdKey (PresetFileType type);
+
 // The kind of a document: its "presetType" when the root has one (any value that names no other
 // kind is a patch), otherwise the extension of `file`, ignoring case.
 PresetFileType detectPresetFileType (const juce::ValueTree& tree, const juce::File& file);
@@ -79,6 +86,14 @@ juce::String makeLegacyFactoryDrumAssetId (const juce::String& presetName, int l
 
 // Appends nine DrumRef children (lanes 0..8) naming the factory drums of `kitId`.
 void addFactoryDrumReferences (juce::ValueTree& kit, const juce::String& kitId);
+
+// The assets a factory patch provides, as the library finds them: the kit part with "kitId"
+// (the entry's linkedKitId) and nine factory drum references; the sequence part with
+// "sequenceId"; the voices of one lane with the given "drumId". Each carries the entry's name
+// (trimmed, "Untitled" when blank) and "presetSource" "factory".
+juce::ValueTree makeFactoryKitState (const FactoryPreset& entry);
+juce::ValueTree makeFactorySequenceState (const FactoryPreset& entry);
+juce::ValueTree makeFactoryDrumState (const FactoryPreset& entry, int lane, const juce::String& drumId);
 
 //==============================================================================
 // Kit and sequence parts of a state

@@ -124,14 +124,10 @@ juce::File TamzoPresetManager::getDrumPresetDirectory (int lane) const
 
 juce::String TamzoPresetManager::getPresetFileWildcard (PresetFileType type)
 {
-    switch (type)
-    {
-        case PresetFileType::Kit: return "*.tamzokit";
-        case PresetFileType::Drum: return "*.drum;*.tamzodrum;*.tamzovoice";
-        case PresetFileType::Sequence: return "*.tamzoseq";
-        case PresetFileType::Patch:
-        default: return "*.tamzopreset";
-    }
+    juce::StringArray patterns;
+    for (const auto& extension : tamzo::presets::presetFileExtensions (type))
+        patterns.add ("*" + extension);
+    return patterns.joinIntoString (";");
 }
 
 juce::String TamzoPresetManager::getSuggestedPresetName() const
@@ -270,19 +266,6 @@ std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVi
     return list;
 }
 
-void TamzoPresetManager::rememberOrigins (const juce::ValueTree& tree) const
-{
-    {
-        const std::lock_guard<std::mutex> lock (managerMutex);
-        pendingHostState = {};
-    }
-
-    workingOrigins = {};
-    workingOrigins.patch.assetId = tree[StateTreeIds::presetId].toString();
-    workingOrigins.kit.assetId = tree[StateTreeIds::linkedKitId].toString();
-    workingOrigins.sequence.assetId = tree[StateTreeIds::linkedSequenceId].toString();
-}
-
 bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) const
 {
     if (! juce::isPositiveAndBelow (factoryIndex, initPresetIndex)
@@ -290,20 +273,23 @@ bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) c
         return false;
 
     const auto& preset = factoryPresets[(size_t) factoryIndex];
-    auto tree = preset.state.createCopy();
-    tree.setProperty ("presetId", preset.presetId, nullptr);
-    processor.applyStateSnapshot (tree, notifyHost);
-    rememberOrigins (tree);
+    const auto resolved = resolvePatchState (preset.state);
+    processor.applyStateSnapshot (resolved, notifyHost);
+    rememberPatchOrigins (preset.state, resolved, {}, true, nullptr);
     return true;
 }
 
 bool TamzoPresetManager::loadUserPreset (const juce::File& file, PresetFileType, int, bool notifyHost) const
 {
-    auto tree = tamzo::state::readStateTreeFile (file);
-    if (! tree.isValid() || ! processor.applyStateSnapshot (tree, notifyHost))
+    const auto tree = tamzo::state::readStateTreeFile (file);
+    if (! tree.isValid())
         return false;
 
-    rememberOrigins (tree);
+    const auto resolved = resolvePatchState (tree);
+    if (! processor.applyStateSnapshot (resolved, notifyHost))
+        return false;
+
+    rememberPatchOrigins (tree, resolved, file, false, nullptr);
     return true;
 }
 
@@ -313,17 +299,8 @@ void TamzoPresetManager::loadInitialPreset() const
         return;
 
     const auto& preset = factoryPresets[(size_t) initPresetIndex];
-    auto tree = preset.state.createCopy();
-    tree.setProperty ("presetId", preset.presetId, nullptr);
-    processor.applyStateSnapshot (tree, false);
-    rememberOrigins (tree);
+    const auto resolved = resolvePatchState (preset.state);
+    processor.applyStateSnapshot (resolved, false);
+    rememberPatchOrigins (preset.state, resolved, {}, true, nullptr);
     processor.setCurrentPresetIdentity ("INIT", "FACTORY", "init", (int) getHostVisiblePresets().size());
-}
-
-void TamzoPresetManager::restoreWorkingOriginsForHostState (const juce::ValueTree& tree) const
-{
-    if (! tree.hasType ("PLOVEKState"))
-        return;
-
-    rememberOrigins (tree);
 }

@@ -86,6 +86,14 @@ public:
                               juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
     };
 
+    // The three ids the host state blob carries.
+    struct HostStateIds
+    {
+        juce::String presetId;
+        juce::String linkedKitId;
+        juce::String linkedSequenceId;
+    };
+
     // Keeps the processor and a snapshot of its state as the factory base; touches no file.
     explicit TamzoPresetManager (PLOVEKAudioProcessor& owner);
 
@@ -114,9 +122,53 @@ public:
     bool loadFactoryPreset (int factoryIndex, bool notifyHost) const;
     bool loadUserPreset (const juce::File& file, PresetFileType type, int lane, bool notifyHost) const;
     void loadInitialPreset() const;
-    void restoreWorkingOriginsForHostState (const juce::ValueTree& tree) const;
 
     bool hasInitPreset() const;
+
+    //==============================================================================
+    // Links between patches, kits, drums and sequences
+
+    // The current state of a kit, drum or sequence: from the published index (id trimmed), else
+    // the user folder, else the factory list (both comparing the id as given). Invalid when none
+    // has it. A tree from the index is shared: deep-copy it before changing it.
+    juce::ValueTree findAssetState (PresetFileType type, const juce::String& id,
+                                    juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
+
+    // A copy of `kit` whose referenced lanes hold the voices of their drum assets.
+    juce::ValueTree resolveKitState (const juce::ValueTree& kit) const;
+
+    // A copy of `patch` with its linked kit (resolved) and sequence merged in; a link that cannot be
+    // followed leaves the patch's own part. The second form looks only in `index`.
+    juce::ValueTree resolvePatchState (const juce::ValueTree& patch) const;
+    juce::ValueTree resolvePatchState (const juce::ValueTree& patch, const LibraryAssetIndex& index) const;
+
+    //==============================================================================
+    // Working origins (message thread)
+
+    // Records where one kit (with its nine drums), drum or sequence came from. `canonical` is the
+    // part as the state reader leaves it, when the caller has it.
+    void rememberLoadedAssetOrigin (PresetFileType kind, const juce::ValueTree& tree, const juce::File& file,
+                                    bool isFactory, int lane, const juce::ValueTree& canonical) const;
+
+    // Replaces every origin with those of a patch, as stored and as resolved.
+    void rememberPatchOrigins (const juce::ValueTree& patch, const juce::ValueTree& resolved, const juce::File& file,
+                               bool isFactory, const LibraryAssetIndex* index) const;
+
+    void clearWorkingOriginsForHostState() const;
+
+    // Rebuilds the origins of a restored host state through the published index, or keeps the
+    // state pending until a complete index is adopted.
+    void restoreWorkingOriginsForHostState (const juce::ValueTree& host) const;
+
+    // Publishes a complete index and rebuilds the origins of a pending host state with it.
+    void adoptPublishedLibraryIndex (std::shared_ptr<const LibraryAssetIndex> index) const;
+
+    // For the host state writer, on any thread: the ids of the patch, kit and sequence origins, or,
+    // when all three are empty, those of the pending host state.
+    HostStateIds getHostStateIds() const;
+
+    // Copies the three origin ids for getHostStateIds. Whoever changes workingOrigins calls it.
+    void publishWorkingOriginIds() const;
 
     //==============================================================================
     PLOVEKAudioProcessor& processor;
@@ -129,9 +181,10 @@ public:
     mutable std::mutex managerMutex;
     mutable juce::ValueTree pendingHostState;
 
-private:
-    void rememberOrigins (const juce::ValueTree& tree) const;
+    // The ids of workingOrigins as the host state writer reads them; guarded by managerMutex.
+    mutable HostStateIds workingOriginIds;
 
+private:
     JUCE_DECLARE_NON_COPYABLE (TamzoPresetManager)
 };
 

@@ -171,6 +171,7 @@ public:
     static void sanitisePatternRollRegions (Pattern& pattern, int stepsPerBar);
     bool applyStateSnapshot (const juce::ValueTree& tree, bool notifyHost);
     juce::ValueTree canonicalKitStateForPersistence (const juce::ValueTree& tree) const;
+    juce::ValueTree canonicalSequenceStateForPersistence (const juce::ValueTree& tree) const;
 
     //==============================================================================
     // Host automation

@@ -96,6 +96,40 @@ juce::ValueTree PLOVEKAudioProcessor::canonicalKitStateForPersistence (const juc
     return root;
 }
 
+juce::ValueTree PLOVEKAudioProcessor::canonicalSequenceStateForPersistence (const juce::ValueTree& tree) const
+{
+    if (! tree.hasType (ids::root))
+        return {};
+
+    // Voices are left out: reading them would load their textures, and the sequence needs none.
+    juce::ValueTree lanesOnly (ids::root);
+    lanesOnly.copyPropertiesFrom (tree, nullptr);
+    for (const auto& child : tree)
+        if (child.hasType (ids::lane))
+            lanesOnly.appendChild (child.createCopy(), nullptr);
+
+    PreparedStateUpdate update;
+    if (prepareStateUpdate (lanesOnly, update).failed())
+        return {};
+
+    // Written as capture writes them, so a sequence equals the live one exactly when it sounds the same.
+    juce::ValueTree root (ids::root);
+    tamzo::state::appendSequencerSettings (root, update.sequencerMode, update.internalTempoBpm,
+                                           update.internalTimeSignatureNumerator,
+                                           update.internalTimeSignatureDenominator, update.pattern.patternBars);
+    root.setProperty (ids::swing, (double) update.swing, nullptr);
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        juce::ValueTree lane (ids::lane);
+        lane.setProperty (ids::index, i, nullptr);
+        tamzo::state::writeLane (lane, update.pattern.lanes[(size_t) i]);
+        root.appendChild (lane, nullptr);
+    }
+
+    return root;
+}
+
 //==============================================================================
 void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -111,20 +145,10 @@ void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (presetManager != nullptr && tree.hasType (ids::root))
     {
-        const auto& origins = presetManager->workingOrigins;
-        auto patchId = origins.patch.assetId;
-        auto kitId = origins.kit.assetId;
-        auto sequenceId = origins.sequence.assetId;
-
-        // A restored state whose origins wait for the library index still carries its links.
-        if (patchId.isEmpty() && kitId.isEmpty() && sequenceId.isEmpty())
-        {
-            const std::lock_guard<std::mutex> lock (presetManager->managerMutex);
-            const auto& pending = presetManager->pendingHostState;
-            patchId = pending[ids::presetId].toString();
-            kitId = pending[ids::linkedKitId].toString();
-            sequenceId = pending[ids::linkedSequenceId].toString();
-        }
+        const auto identity = presetManager->getHostStateIds();
+        const auto& patchId = identity.presetId;
+        const auto& kitId = identity.linkedKitId;
+        const auto& sequenceId = identity.linkedSequenceId;
 
         if (patchId.isNotEmpty())
             tree.setProperty (ids::presetId, patchId, nullptr);

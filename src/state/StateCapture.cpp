@@ -36,6 +36,7 @@ int storedRollDivision (int value) noexcept
 {
     return (value == 2 || value == 3 || value == 4 || value == 6 || value == 8 || value == 16) ? value : 1;
 }
+} // namespace
 
 void writeLane (juce::ValueTree& laneNode, const LanePattern& lane)
 {
@@ -64,7 +65,17 @@ void writeLane (juce::ValueTree& laneNode, const LanePattern& lane)
         laneNode.appendChild (stepNode, nullptr);
     }
 }
-} // namespace
+
+void appendSequencerSettings (juce::ValueTree& tree, int sequencerMode, double internalTempoBpm,
+                              int timeSignatureNumerator, int timeSignatureDenominator, int patternBars)
+{
+    namespace ids = StateTreeIds;
+    tree.setProperty (ids::sequencerMode, sequencerMode, nullptr);
+    tree.setProperty (ids::internalTempoBpm, internalTempoBpm, nullptr);
+    tree.setProperty (ids::internalTimeSignatureNumerator, timeSignatureNumerator, nullptr);
+    tree.setProperty (ids::internalTimeSignatureDenominator, timeSignatureDenominator, nullptr);
+    tree.setProperty (ids::patternBars, patternBars, nullptr);
+}
 
 int varToInt (const juce::var& value) noexcept
 {
@@ -199,11 +210,8 @@ juce::ValueTree PLOVEKAudioProcessor::captureCurrentStateSnapshot() const
     root.setProperty (ids::presetPluginName, "TAMZO", nullptr);
     root.setProperty (ids::presetVersion, "1.0.0", nullptr);
     root.setProperty (ids::presetSource, presetSource, nullptr);
-    root.setProperty (ids::sequencerMode, sequencerMode, nullptr);
-    root.setProperty (ids::internalTempoBpm, internalTempoBpm, nullptr);
-    root.setProperty (ids::internalTimeSignatureNumerator, internalTimeSignatureNumerator, nullptr);
-    root.setProperty (ids::internalTimeSignatureDenominator, internalTimeSignatureDenominator, nullptr);
-    root.setProperty (ids::patternBars, pattern.patternBars, nullptr);
+    tamzo::state::appendSequencerSettings (root, sequencerMode, internalTempoBpm, internalTimeSignatureNumerator,
+                                           internalTimeSignatureDenominator, pattern.patternBars);
     root.setProperty (ids::masterVolume, (double) masterVolume, nullptr);
     root.setProperty (ids::swing, (double) swing, nullptr);
     tamzo::state::appendKitDynamics (root, kitDynamics);

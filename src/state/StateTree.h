@@ -20,6 +20,13 @@ juce::ValueTree getOrCreateIndexedChild (juce::ValueTree& parent, const juce::Id
 // place of the voice's own field, so the caller decides where the clap's spread comes from.
 juce::ValueTree makeVoiceStateSnapshot (const DrumVoiceState& state, int index, float clapSpread);
 
+// Writes one lane's settings onto `laneNode` and replaces its children by all its steps.
+void writeLane (juce::ValueTree& laneNode, const LanePattern& lane);
+
+// Sets the five sequencer keys that precede "masterVolume" on a captured root, in their order.
+void appendSequencerSettings (juce::ValueTree& tree, int sequencerMode, double internalTempoBpm,
+                              int timeSignatureNumerator, int timeSignatureDenominator, int patternBars);
+
 // Sets the nine kit dynamics keys on `tree`, in their fixed order.
 void appendKitDynamics (juce::ValueTree& tree, const KitDynamicState& dynamics);
 } // namespace tamzo::state

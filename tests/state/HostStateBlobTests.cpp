@@ -50,9 +50,9 @@ protected:
         auto& library = *processor->presetManager;
         const auto state = processor->captureCurrentStateSnapshot();
         library.factoryPresets = {
-            { "ALPHA", "USUAL SUSPECTS", "factory-alpha", state, false },
-            { "BETA", "PHAT AND NASTY", "factory-beta", state, false },
-            { "INIT", "FACTORY", "factory-init", state, true },
+            { "ALPHA", "USUAL SUSPECTS", "factory-alpha", {}, {}, state, false },
+            { "BETA", "PHAT AND NASTY", "factory-beta", {}, {}, state, false },
+            { "INIT", "FACTORY", "factory-init", {}, {}, state, true },
         };
         library.initPresetIndex = 2;
     }
@@ -128,6 +128,7 @@ TEST_F (HostStateBlobTest, LibraryIdentityIsAppendedFromTheWorkingOrigins)
         library.workingOrigins.patch.assetId = c.originPatch;
         library.workingOrigins.kit.assetId = c.originKit;
         library.workingOrigins.sequence.assetId = c.originSequence;
+        library.publishWorkingOriginIds();
         {
             const std::lock_guard<std::mutex> lock (library.managerMutex);
             auto& pending = library.pendingHostState;

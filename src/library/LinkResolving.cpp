@@ -1,0 +1,176 @@
+#include "library/LibraryFiles.h"
+#include "library/PresetDocuments.h"
+#include "library/TamzoPresetManager.h"
+#include "state/StateTree.h"
+#include "state/StateTreeIds.h"
+#include "state/StateXml.h"
+
+namespace
+{
+namespace ids = StateTreeIds;
+using PresetFileType = TamzoPresetManager::PresetFileType;
+
+const juce::Identifier drumRefType { "DrumRef" };
+
+int indexOf (const juce::ValueTree& child)
+{
+    return tamzo::state::varToInt (child.getProperty (ids::index, -1));
+}
+
+// Each DrumRef of `kit` (lanes 0..8, in order) puts the last voice of its drum onto its lane of
+// `target`: every voice of that lane goes, the drum's voice is appended. Drums that cannot be
+// found, or hold no voice, leave the lane as it was; a later reference to a lane wins.
+template <typename FindDrum>
+void putDrumsIntoLanes (juce::ValueTree& target, const juce::ValueTree& kit, FindDrum&& findDrum)
+{
+    for (const auto& reference : kit)
+    {
+        if (! reference.hasType (drumRefType))
+            continue;
+
+        const auto lane = indexOf (reference);
+        if (! juce::isPositiveAndBelow (lane, 9))
+            continue;
+
+        const auto drum = findDrum (reference[ids::drumId].toString());
+        juce::ValueTree voice;
+        for (const auto& child : drum)
+            if (child.hasType (ids::voice))
+                voice = child;
+        if (! voice.isValid())
+            continue;
+
+        voice = voice.createCopy();
+        voice.setProperty (ids::index, lane, nullptr);
+
+        for (int i = target.getNumChildren(); --i >= 0;)
+        {
+            const auto child = target.getChild (i);
+            if (child.hasType (ids::voice) && indexOf (child) == lane)
+                target.removeChild (i, nullptr);
+        }
+        target.appendChild (voice, nullptr);
+    }
+}
+
+juce::ValueTree findInFactoryList (const std::vector<FactoryPreset>& factory, PresetFileType type, const juce::String& id)
+{
+    for (const auto& entry : factory)
+    {
+        if (type == PresetFileType::Kit && entry.linkedKitId == id)
+            return tamzo::presets::makeFactoryKitState (entry);
+
+        if (type == PresetFileType::Sequence && entry.linkedSequenceId == id)
+            return tamzo::presets::makeFactorySequenceState (entry);
+
+        if (type == PresetFileType::Drum)
+            for (int lane = 0; lane < 9; ++lane)
+                if (id == tamzo::presets::makeFactoryDrumAssetId (entry.linkedKitId, lane)
+                    || id == tamzo::presets::makeLegacyFactoryDrumAssetId (entry.name, lane))
+                    return tamzo::presets::makeFactoryDrumState (entry, lane, id);
+    }
+    return {};
+}
+} // namespace
+
+juce::ValueTree TamzoPresetManager::findAssetState (PresetFileType type, const juce::String& id,
+                                                    juce::File* fileOut, bool* isFactoryOut) const
+{
+    if (fileOut != nullptr)
+        *fileOut = juce::File();
+    if (isFactoryOut != nullptr)
+        *isFactoryOut = false;
+
+    if (id.trim().isEmpty() || type == PresetFileType::Patch)
+        return {};
+
+    std::shared_ptr<const LibraryAssetIndex> index;
+    {
+        const std::lock_guard<std::mutex> lock (libraryIndexMutex);
+        index = publishedLibraryIndex;
+    }
+
+    if (index != nullptr)
+        if (auto found = index->find (type, id, fileOut, isFactoryOut); found.isValid())
+            return found;
+
+    const auto folder = getUserPresetDirectory (type);
+    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+    {
+        // Sorted as the index build sorts, so both settle on the same file when two share an id.
+        auto files = tamzo::files::listFiles (folder, tamzo::presets::presetFileExtensions (type));
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+
+        const auto key = tamzo::presets::assetIdKey (type);
+        for (const auto& file : files)
+        {
+            auto tree = tamzo::state::readStateTreeFile (file);
+            if (tree.isValid() && tree[key].toString() == id)
+            {
+                if (fileOut != nullptr)
+                    *fileOut = file;
+                return tree;
+            }
+        }
+    }
+
+    if (auto factory = findInFactoryList (factoryPresets, type, id); factory.isValid())
+    {
+        if (isFactoryOut != nullptr)
+            *isFactoryOut = true;
+        return factory;
+    }
+
+    return {};
+}
+
+juce::ValueTree TamzoPresetManager::resolveKitState (const juce::ValueTree& kit) const
+{
+    if (! kit.isValid())
+        return {};
+
+    auto resolved = kit.createCopy();
+    putDrumsIntoLanes (resolved, kit, [this] (const juce::String& drumId)
+                       { return findAssetState (PresetFileType::Drum, drumId); });
+    return resolved;
+}
+
+juce::ValueTree TamzoPresetManager::resolvePatchState (const juce::ValueTree& patch) const
+{
+    if (! patch.isValid())
+        return {};
+
+    auto resolved = patch.createCopy();
+
+    if (const auto kit = findAssetState (PresetFileType::Kit, patch[ids::linkedKitId].toString()); kit.isValid())
+        resolved = tamzo::presets::mergeSnapshotForPresetType (resolved, resolveKitState (kit), PresetFileType::Kit);
+
+    if (const auto sequence = findAssetState (PresetFileType::Sequence, patch[ids::linkedSequenceId].toString());
+        sequence.isValid())
+        resolved = tamzo::presets::mergeSnapshotForPresetType (resolved, sequence, PresetFileType::Sequence);
+
+    return resolved;
+}
+
+juce::ValueTree TamzoPresetManager::resolvePatchState (const juce::ValueTree& patch, const LibraryAssetIndex& index) const
+{
+    if (! patch.isValid())
+        return {};
+
+    auto resolved = patch.createCopy();
+
+    if (const auto kit = index.find (PresetFileType::Kit, patch[ids::linkedKitId].toString()); kit.isValid())
+    {
+        auto filled = kit.createCopy();
+        putDrumsIntoLanes (filled, kit, [&index] (const juce::String& drumId)
+                           { return index.find (PresetFileType::Drum, drumId); });
+        resolved = tamzo::presets::mergeSnapshotForPresetType (resolved, filled, PresetFileType::Kit);
+    }
+
+    if (const auto sequence = index.find (PresetFileType::Sequence, patch[ids::linkedSequenceId].toString());
+        sequence.isValid())
+        resolved = tamzo::presets::mergeSnapshotForPresetType (resolved, sequence, PresetFileType::Sequence);
+
+    return resolved;
+}

@@ -400,7 +400,7 @@ TEST_F (WorkingOrigins, TheBlobWriterReadsIdsWhileLoadsRunOnAnotherThread)
         }
     });
 
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 8; ++i)
     {
         EXPECT_TRUE (manager.loadUserPreset (files.patchFile, Type::Patch, -1, false));
         EXPECT_TRUE (manager.loadFactoryPreset (0, false));

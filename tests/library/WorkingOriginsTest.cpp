@@ -32,11 +32,11 @@ protected:
         return tamzo::state::stateTreeFromXml (*tamzo::state::readStateBlob (block.getData(), (int) block.getSize()));
     }
 
-    void restore (const juce::ValueTree& tree) const
+    static void restoreInto (PLOVEKAudioProcessor& target, const juce::ValueTree& tree)
     {
         juce::MemoryBlock block;
         tamzo::state::writeStateBlob (*tree.createXml(), block);
-        processor->setStateInformation (block.getData(), (int) block.getSize());
+        target.setStateInformation (block.getData(), (int) block.getSize());
     }
 
     // A user kit "user-kit-a" whose lane 2 refers to a drum file, a sequence, and a patch linking both.
@@ -230,11 +230,7 @@ TEST_F (WorkingOrigins, ARestoreBeforeAnyIndexWaitsAndTheBlobKeepsItsIds)
 
     auto fresh = tamzo::test::makeProcessor();
     auto& freshManager = *fresh->presetManager;
-    {
-        juce::MemoryBlock block;
-        tamzo::state::writeStateBlob (*saved.createXml(), block);
-        fresh->setStateInformation (block.getData(), (int) block.getSize());
-    }
+    restoreInto (*fresh, saved);
 
     EXPECT_TRUE (freshManager.workingOrigins.patch.assetId.isEmpty());
     EXPECT_TRUE (freshManager.workingOrigins.kit.assetId.isEmpty());
@@ -267,7 +263,7 @@ TEST_F (WorkingOrigins, ALoadWhilePendingDropsThePendingState)
 {
     const auto files = writeLibrary();
     auto host = makePatch ("Host", 0.6, "user-kit-a", "user-sequence-s");
-    restore (host);
+    restoreInto (*processor, host);
     EXPECT_TRUE (isPending());
 
     loadKit (juce::ValueTree::fromXml (files.kitFile.loadFileAsString()), files.kitFile);
@@ -348,9 +344,7 @@ TEST_F (WorkingOrigins, UnsavedSequenceEditsOfARestoredSessionStayUnsaved)
 
         auto fresh = tamzo::test::makeProcessor();
         auto& freshManager = *fresh->presetManager;
-        juce::MemoryBlock block;
-        tamzo::state::writeStateBlob (*session.createXml(), block);
-        fresh->setStateInformation (block.getData(), (int) block.getSize());
+        restoreInto (*fresh, session);
         freshManager.adoptPublishedLibraryIndex (indexOf (files));
 
         const auto live = tamzo::presets::contentHash (

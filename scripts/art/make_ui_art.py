@@ -385,10 +385,13 @@ def make_segmented():
     face_sel, face_sel_hover = rgba("163532"), rgba("1b3f3b")
     edge, edge_sel = rgba("36373a"), rgba("2f6f66")
 
+    # A set's outer end is rounded; where it meets the other set's segment it is square.
     def slices(prefix, face_h, variants, name_fmt):
         for variant, (face, e) in variants.items():
             for part, size in (("left", 16), ("centre", 8), ("right", 16)):
-                img = button_face(size, face_h, 10, face, e, part == "left", part == "right")
+                outer_left = part == "left" and prefix == "left"
+                outer_right = part == "right" and prefix == "right"
+                img = button_face(size, face_h, 10, face, e, outer_left, outer_right)
                 save_png(img, "segmented", name_fmt % (prefix, part, variant))
 
     large = {"": (face_default, edge), "-hover": (face_hover, rgba("46474a")),

@@ -98,6 +98,8 @@ private:
 class MasterVolumeSliderComponent : public juce::Component
 {
 public:
+    MasterVolumeSliderComponent() = default;
+
     std::function<void (float)> onValueChange;
 
     void setValue (float newValue);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "factory/FactoryPreset.h"
+#include "factory/FactoryPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class PLOVEKAudioProcessor;
+struct PresetBuilder;
 
 // The preset library: folders, documents and their identities, the factory list, where the live
 // state was loaded from, and the last complete index of the user's library.
@@ -118,7 +120,13 @@ public:
 
     //==============================================================================
     // Factory list and loads
+
+    // Builds the factory list from the embedded documents and the code-built patch; the second
+    // form reads the documents through another lookup.
     void initialiseFactoryPresets();
+    void initialiseFactoryPresets (const tamzo::factory::DocumentLookup& findDocument);
+    void addFactoryPreset (const juce::String& name, const juce::String& category,
+                           const std::function<void (PresetBuilder&)>& builder);
     bool loadFactoryPreset (int factoryIndex, bool notifyHost) const;
     bool loadUserPreset (const juce::File& file, PresetFileType type, int lane, bool notifyHost) const;
     void loadInitialPreset() const;

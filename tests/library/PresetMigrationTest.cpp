@@ -132,7 +132,7 @@ TEST_F (PresetMigration, ATargetThatCannotBeWrittenKeepsTheSource)
     EXPECT_TRUE (source.existsAsFile());
     EXPECT_EQ (read (source).getProperty ("presetName").toString(), "STOMP");
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
-    EXPECT_EQ (processor->getProgramName (0), "INIT");
+    EXPECT_EQ (processor->getProgramName (processor->getNumPrograms() - 1), "INIT");
 
     // The migration stops at its first failure; rows after it are not processed.
     EXPECT_TRUE (other.existsAsFile());

@@ -9,6 +9,9 @@ namespace
 using tamzo::test::makeProcessor;
 using tamzo::test::Wrapper;
 
+// The factory patches the host sees before the host presets and INIT.
+constexpr int factoryPrograms = 38;
+
 juce::File hostPresetFolder()
 {
     return getHostAUPresetDirectoryFor ("Quillow Audio");
@@ -42,12 +45,13 @@ TEST_F (ProcessorShell, StartsOnTheInitPresetAsTheLastProgram)
         EXPECT_EQ (p->presetName, "INIT");
         EXPECT_EQ (p->presetCategory, "FACTORY");
         EXPECT_EQ (p->presetSource, "init");
-        EXPECT_EQ (p->currentProgramIndex, 0);
+        EXPECT_EQ (p->currentProgramIndex, factoryPrograms);
     }
-    EXPECT_EQ (p->getNumPrograms(), 1);
-    EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->getProgramName (0), "INIT");
-    EXPECT_EQ (p->getProgramName (1), "");
+    EXPECT_EQ (p->getNumPrograms(), factoryPrograms + 1);
+    EXPECT_EQ (p->getCurrentProgram(), factoryPrograms);
+    EXPECT_EQ (p->getProgramName (0), "THE OFFERING");
+    EXPECT_EQ (p->getProgramName (factoryPrograms), "INIT");
+    EXPECT_EQ (p->getProgramName (factoryPrograms + 1), "");
     EXPECT_EQ (p->getName(), "TAMZO");
     EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), 6.0);
     EXPECT_TRUE (p->acceptsMidi());
@@ -131,8 +135,8 @@ TEST_F (ProcessorShell, StartUpSurvivesAnUnwritableHome)
     home.folder().setReadOnly (true, false);
 
     auto p = makeProcessor (Wrapper::standalone);
-    EXPECT_EQ (p->getNumPrograms(), 1);
-    EXPECT_EQ (p->getProgramName (0), "INIT");
+    EXPECT_EQ (p->getNumPrograms(), factoryPrograms + 1);
+    EXPECT_EQ (p->getProgramName (factoryPrograms), "INIT");
     home.folder().setReadOnly (false, false);
     home.folder().getChildFile (".config").setReadOnly (false, false);
 }
@@ -182,13 +186,15 @@ TEST_F (HostPrograms, HostPresetFilesComeBeforeInitInNaturalOrder)
     ASSERT_TRUE (hostPresetFolder().getChildFile ("Broken.aupreset").replaceWithText ("not a plist"));
 
     auto p = makeProcessor();
-    ASSERT_EQ (p->getNumPrograms(), 4);
-    EXPECT_EQ (p->getProgramName (0), "Second Groove");
-    EXPECT_EQ (p->getProgramName (1), "Groove 10");
-    EXPECT_EQ (p->getProgramName (2), "Deep");
-    EXPECT_EQ (p->getProgramName (3), "INIT");
-    EXPECT_EQ (p->getProgramName (4), "");
-    EXPECT_EQ (p->getCurrentProgram(), 3);
+    const auto first = factoryPrograms;
+    ASSERT_EQ (p->getNumPrograms(), first + 4);
+    EXPECT_EQ (p->getProgramName (first - 1), "CRUST");
+    EXPECT_EQ (p->getProgramName (first), "Second Groove");
+    EXPECT_EQ (p->getProgramName (first + 1), "Groove 10");
+    EXPECT_EQ (p->getProgramName (first + 2), "Deep");
+    EXPECT_EQ (p->getProgramName (first + 3), "INIT");
+    EXPECT_EQ (p->getProgramName (first + 4), "");
+    EXPECT_EQ (p->getCurrentProgram(), first + 3);
 }
 
 TEST_F (HostPrograms, OutOfRangeProgramsAreClamped)
@@ -198,22 +204,24 @@ TEST_F (HostPrograms, OutOfRangeProgramsAreClamped)
     writePreset ("Two.aupreset", "Two");
     auto p = makeProcessor();
 
+    const auto first = factoryPrograms;
     const struct { int requested; juce::String name; juce::String source; int index; } cases[] = {
-        { -5, "One", "host-user", 0 },
-        { 1, "Two", "host-user", 1 },
-        { 1000, "INIT", "init", 2 },
+        { -5, "THE OFFERING", "factory", 0 },
+        { first, "One", "host-user", first },
+        { first + 1, "Two", "host-user", first + 1 },
+        { 1000, "INIT", "init", first + 2 },
     };
 
     for (const auto& c : cases)
     {
-        p->setCurrentProgram (0 == c.index ? 1 : 0); // start elsewhere
+        p->setCurrentProgram (first == c.index ? first + 1 : first); // start elsewhere
         p->setCurrentProgram (c.requested);
         const juce::SpinLock::ScopedLockType lock (p->stateLock);
         EXPECT_EQ (p->presetName, c.name) << c.requested;
         EXPECT_EQ (p->presetSource, c.source) << c.requested;
         EXPECT_EQ (p->currentProgramIndex, c.index) << c.requested;
     }
-    EXPECT_EQ (p->getCurrentProgram(), 2);
+    EXPECT_EQ (p->getCurrentProgram(), first + 2);
 }
 
 TEST_F (HostPrograms, AnUnreadableChosenPresetChangesNothing)
@@ -221,10 +229,10 @@ TEST_F (HostPrograms, AnUnreadableChosenPresetChangesNothing)
     hostPresetFolder().createDirectory();
     writePreset ("One.aupreset", "One");
     auto p = makeProcessor();
-    ASSERT_EQ (p->getNumPrograms(), 2);
+    ASSERT_EQ (p->getNumPrograms(), factoryPrograms + 2);
 
     hostPresetFolder().getChildFile ("One.aupreset").replaceWithText ("garbage");
-    p->setCurrentProgram (0);
+    p->setCurrentProgram (factoryPrograms);
     const juce::SpinLock::ScopedLockType lock (p->stateLock);
     EXPECT_EQ (p->presetName, "INIT");
     EXPECT_EQ (p->presetSource, "init");

@@ -214,9 +214,9 @@ TEST (UiAssetGroups, BinaryDataHoldsTheInterfaceFilesAndTheFactoryDocuments)
             ++documents;
     }
 
-    // Nothing else is in the group: the interface's 197 files and whichever factory documents are in.
-    EXPECT_EQ (BinaryData::getNumFiles(), 197 + documents);
-    EXPECT_TRUE (documents == 0 || documents == 48) << documents;
+    // Nothing else is in the group: the interface's 197 files and the 48 factory documents.
+    EXPECT_EQ (documents, 48);
+    EXPECT_EQ (BinaryData::getNumFiles(), 197 + 48);
 }
 
 TEST (UiAssetGroups, FontGroupIsKeyedByResourceNameWithItsFileNames)

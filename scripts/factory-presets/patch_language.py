@@ -104,27 +104,27 @@ def pan(position):
     return _r(0.5 + 0.5 * position)
 
 
-def amp(decay, release, sustain=0.0, attack=0.0):
-    """Both amplitude envelopes alike, times in seconds."""
+def _envelopes(prefixes, decay, release, sustain, attack):
     values = {}
-    for prefix in ("amp", "noiseAmp"):
+    for prefix in prefixes:
         values.update({prefix + "Attack": seconds(attack) if attack else 0.0, prefix + "Decay": seconds(decay),
                        prefix + "Sustain": sustain, prefix + "Release": seconds(release)})
     return values
+
+
+def amp(decay, release, sustain=0.0, attack=0.0):
+    """Both amplitude envelopes alike, times in seconds."""
+    return _envelopes(("amp", "noiseAmp"), decay, release, sustain, attack)
 
 
 def noise_amp(decay, release, sustain=0.0, attack=0.0):
     """The noise side's own amplitude envelope (the drum then mixes two branches)."""
-    return {"noiseAmpAttack": seconds(attack) if attack else 0.0, "noiseAmpDecay": seconds(decay),
-            "noiseAmpSustain": sustain, "noiseAmpRelease": seconds(release)}
+    return _envelopes(("noiseAmp",), decay, release, sustain, attack)
 
 
 def filter_env(decay, release, sustain=0.0, attack=0.0):
-    values = {}
-    for prefix in ("filter", "noiseFilter"):
-        values.update({prefix + "Attack": seconds(attack) if attack else 0.0, prefix + "Decay": seconds(decay),
-                       prefix + "Sustain": sustain, prefix + "Release": seconds(release)})
-    return values
+    """Both filter envelopes alike."""
+    return _envelopes(("filter", "noiseFilter"), decay, release, sustain, attack)
 
 
 def _merge(base, raw):

@@ -379,6 +379,9 @@ TEST_F (WorkingOrigins, TheBlobWriterReadsIdsWhileLoadsRunOnAnotherThread)
     const auto files = writeLibrary();
     setFactoryPatches ({ makeFactoryPatch ("ZERO", "zero", 0.35) });
 
+    // Until the first load ends, the blob carries the patch the processor started with (INIT).
+    const auto startUpId = manager.workingOrigins.patch.assetId;
+
     std::atomic<bool> stop { false };
     std::atomic<int> blobs { 0 };
     std::thread writer ([&]
@@ -389,7 +392,7 @@ TEST_F (WorkingOrigins, TheBlobWriterReadsIdsWhileLoadsRunOnAnotherThread)
             processor->getStateInformation (block);
             const auto tree = juce::ValueTree::fromXml (*tamzo::state::readStateBlob (block.getData(), (int) block.getSize()));
             const auto id = tree["presetId"].toString();
-            EXPECT_TRUE (id.isEmpty() || id == "zero" || id == "user-patch-linked") << id;
+            EXPECT_TRUE (id.isEmpty() || id == startUpId || id == "zero" || id == "user-patch-linked") << id;
             ++blobs;
         }
     });

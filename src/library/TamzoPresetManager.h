@@ -119,7 +119,7 @@ public:
     std::vector<HostVisiblePreset> getHostVisiblePresets() const;
 
     //==============================================================================
-    // Factory list and loads
+    // Factory list
 
     // Builds the factory list from the embedded documents and the code-built patch; the second
     // form reads the documents through another lookup.
@@ -127,9 +127,33 @@ public:
     void initialiseFactoryPresets (const tamzo::factory::DocumentLookup& findDocument);
     void addFactoryPreset (const juce::String& name, const juce::String& category,
                            const std::function<void (PresetBuilder&)>& builder);
+
+    //==============================================================================
+    // Loads (message thread; factory and INIT loads also on the host's program thread). Each
+    // makes the document the live sound and pattern, or part of it, and records its origins;
+    // a refusal changes nothing and says why.
+
+    // One document of the expected kind: a patch replaces everything, a kit or a sequence is
+    // merged in, a drum goes onto `lane`.
+    juce::Result loadUserPreset (const juce::File& file, PresetFileType expected, int lane, bool notifyHost) const;
+
+    // A ".tamzopreset" patch or a host ".aupreset" file; `name`, when given, receives its name.
+    juce::Result loadBrowsablePresetFile (const juce::File& file, juce::String* name = nullptr) const;
+
+    juce::Result applyKitState (const juce::ValueTree& kit) const;
+
+    // Replaces the voice of `lane` (limited to 0..8) by the drum's, when the drum fits that lane.
+    juce::Result applyDrumState (int lane, const juce::ValueTree& drum) const;
+
+    // False for INIT and any index that is not a factory patch before it.
     bool loadFactoryPreset (int factoryIndex, bool notifyHost) const;
-    bool loadUserPreset (const juce::File& file, PresetFileType type, int lane, bool notifyHost) const;
     void loadInitialPreset() const;
+
+    // The drum of a lane (outside 0..8: the crash) as a drum document tree.
+    juce::ValueTree extractDrumState (int lane) const;
+
+    // Where a new drum of `lane` is saved by default; creates nothing.
+    juce::File getDefaultDrumPresetFile (int lane, const juce::String& name) const;
 
     bool hasInitPreset() const;
 

@@ -183,13 +183,10 @@ void PLOVEKAudioProcessor::setCurrentProgram (int index)
 
     if (entry.factoryIndex < 0)
     {
-        juce::MemoryBlock data;
+        // A file whose data the state reader refuses leaves the program and the identity alone.
         juce::String storedName;
-        if (extractJuceStateFromAUPresetFile (entry.file, data, &storedName) && data.getSize() > 0)
-        {
-            setCurrentProgramStateInformation (data.getData(), (int) data.getSize());
+        if (presetManager->loadBrowsablePresetFile (entry.file, &storedName).wasOk())
             setCurrentPresetIdentity (storedName.isNotEmpty() ? storedName : entry.name, {}, "host-user", program);
-        }
         return;
     }
 

@@ -164,19 +164,24 @@ void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PLOVEKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool PLOVEKAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
     const auto xml = tamzo::state::readStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (ids::root.toString()))
-        return;
+        return false;
 
     const auto tree = tamzo::state::stateTreeFromXml (*xml);
 
     // A tree the state model does not take was not loaded: the program and the library origins
     // stay with the state that is still playing.
     if (! applyStateSnapshot (tree, false))
-        return;
+        return false;
 
     if (presetManager == nullptr)
-        return;
+        return true;
 
     presetManager->restoreWorkingOriginsForHostState (tree);
 
@@ -188,4 +193,6 @@ void PLOVEKAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     if (wrapperType == wrapperType_AudioUnit && programIndex >= 0)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "library/TamzoPresetManager.h"
+#include "state/StateXml.h"
 #include "support/PresetFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -167,12 +168,31 @@ TEST_F (ProcessorShell, PresetIdentityRules)
 class HostPrograms : public tamzo::test::ProcessorTest
 {
 protected:
-    void writePreset (const juce::String& relativePath, const juce::String& storedName, juce::int64 subtype = 0x546D7A6F)
+    // Without a state, the file carries five bytes that are no state blob.
+    void writePreset (const juce::String& relativePath, const juce::String& storedName, juce::int64 subtype = 0x546D7A6F,
+                      const juce::MemoryBlock& state = juce::MemoryBlock ("state", 5))
     {
-        juce::MemoryBlock state ("state", 5);
         auto file = hostPresetFolder().getChildFile (relativePath);
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (file.replaceWithText (tamzo::test::makeAUPresetPlist (storedName, state, subtype)));
+    }
+
+    // A real state blob whose tempo says which preset it is.
+    static juce::MemoryBlock makeStateBlob (double tempo)
+    {
+        auto source = makeProcessor();
+        auto tree = source->captureCurrentStateSnapshot();
+        tree.setProperty ("internalTempoBpm", tempo, nullptr);
+        tree.setProperty ("presetName", "Stored", nullptr);
+        juce::MemoryBlock blob;
+        tamzo::state::writeStateBlob (*tree.createXml(), blob);
+        return blob;
+    }
+
+    static std::tuple<juce::String, juce::String, int, double> identityAndTempo (PLOVEKAudioProcessor& p)
+    {
+        const juce::SpinLock::ScopedLockType lock (p.stateLock);
+        return { p.presetName, p.presetSource, p.currentProgramIndex, p.internalTempoBpm };
     }
 };
 
@@ -200,8 +220,8 @@ TEST_F (HostPrograms, HostPresetFilesComeBeforeInitInNaturalOrder)
 TEST_F (HostPrograms, OutOfRangeProgramsAreClamped)
 {
     hostPresetFolder().createDirectory();
-    writePreset ("One.aupreset", "One");
-    writePreset ("Two.aupreset", "Two");
+    writePreset ("One.aupreset", "One", 0x546D7A6F, makeStateBlob (101.0));
+    writePreset ("Two.aupreset", "Two", 0x546D7A6F, makeStateBlob (102.0));
     auto p = makeProcessor();
 
     const auto first = factoryPrograms;
@@ -222,6 +242,37 @@ TEST_F (HostPrograms, OutOfRangeProgramsAreClamped)
         EXPECT_EQ (p->currentProgramIndex, c.index) << c.requested;
     }
     EXPECT_EQ (p->getCurrentProgram(), first + 2);
+}
+
+TEST_F (HostPrograms, AHostPresetWhoseDataIsNoStateChangesNothing)
+{
+    hostPresetFolder().createDirectory();
+    writePreset ("Good.aupreset", "Good Groove", 0x546D7A6F, makeStateBlob (133.0));
+    writePreset ("Junk.aupreset", "Junk");
+    auto p = makeProcessor();
+    ASSERT_EQ (p->getNumPrograms(), 3);
+    ASSERT_EQ (p->getProgramName (1), "Junk");
+
+    p->setCurrentProgram (0);
+    const auto good = identityAndTempo (*p);
+    EXPECT_EQ (good, std::make_tuple (juce::String ("Good Groove"), juce::String ("host-user"), 0, 133.0));
+    const auto state = p->captureCurrentStateSnapshot();
+
+    p->setCurrentProgram (1);
+    EXPECT_EQ (identityAndTempo (*p), good);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_TRUE (p->captureCurrentStateSnapshot().isEquivalentTo (state));
+
+    // The same through the browsable loader: refused, the name left as it was.
+    juce::String name ("untouched");
+    const auto junk = hostPresetFolder().getChildFile ("Junk.aupreset");
+    const auto result = p->presetManager->loadBrowsablePresetFile (junk, &name);
+    EXPECT_EQ (result.getErrorMessage(), "Could not parse AU preset file: " + junk.getFullPathName());
+    EXPECT_EQ (name, "untouched");
+    EXPECT_EQ (identityAndTempo (*p), good);
+
+    EXPECT_TRUE (p->presetManager->loadBrowsablePresetFile (hostPresetFolder().getChildFile ("Good.aupreset"), &name).wasOk());
+    EXPECT_EQ (name, "Good Groove");
 }
 
 TEST_F (HostPrograms, AnUnreadableChosenPresetChangesNothing)

@@ -333,8 +333,13 @@ TEST_F (PresetLoading, AfterConstructionInitIsLoadedAndIsTheLastProgram)
     juce::MemoryBlock block;
     processor->getStateInformation (block);
     const auto blob = juce::ValueTree::fromXml (*tamzo::state::readStateBlob (block.getData(), (int) block.getSize()));
-    EXPECT_EQ (blob["presetId"].toString(), init.state["presetId"].toString());
-    EXPECT_EQ (blob["linkedKitId"].toString(), init.state["linkedKitId"].toString());
-    EXPECT_EQ (blob["linkedSequenceId"].toString(), init.state["linkedSequenceId"].toString());
+    EXPECT_EQ (blob["presetId"].toString(), "samhain");
+    EXPECT_EQ (blob["linkedKitId"].toString(), "samhain-kit");
+    EXPECT_EQ (blob["linkedSequenceId"].toString(), "samhain-sequence");
+    EXPECT_EQ (manager.workingOrigins.kit.assetId, "samhain-kit");
+    EXPECT_TRUE (manager.workingOrigins.kit.isFactory);
+    EXPECT_EQ (manager.workingOrigins.drums[3].assetId, "samhain-kit-hh-open");
+    EXPECT_EQ (manager.workingOrigins.kit.contentHash, liveKitHash());
+    EXPECT_EQ (manager.workingOrigins.sequence.contentHash, liveSequenceHash());
 }
 } // namespace

@@ -149,6 +149,21 @@ TEST_F (WorkingOrigins, HashesOfALoadedPatchOrKitEqualTheLiveOnesUntilAKnobMoves
         EXPECT_EQ (liveDrumHash (lane) == before[(size_t) lane], lane != 6) << lane;
 }
 
+TEST_F (WorkingOrigins, EveryFactoryPatchLoadsWithOriginsEqualToWhatPlays)
+{
+    ASSERT_GT (manager.initPresetIndex, 0);
+    for (int i = 0; i < manager.initPresetIndex; ++i)
+    {
+        const auto& entry = manager.factoryPresets[(size_t) i];
+        ASSERT_TRUE (manager.loadFactoryPreset (i, false)) << entry.name;
+        EXPECT_EQ (origins().kit.assetId, entry.linkedKitId);
+        EXPECT_EQ (origins().sequence.assetId, entry.linkedSequenceId);
+        for (int lane = 0; lane < 9; ++lane)
+            EXPECT_EQ (origins().drums[(size_t) lane].assetId, tamzo::presets::makeFactoryDrumAssetId (entry.linkedKitId, lane));
+        expectOriginsMatchTheLiveState (entry.name);
+    }
+}
+
 TEST_F (WorkingOrigins, DrumOriginsOutsideTheLanesChangeNothing)
 {
     const auto files = writeLibrary();

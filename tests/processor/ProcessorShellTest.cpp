@@ -250,26 +250,27 @@ TEST_F (HostPrograms, AHostPresetWhoseDataIsNoStateChangesNothing)
     writePreset ("Good.aupreset", "Good Groove", 0x546D7A6F, makeStateBlob (133.0));
     writePreset ("Junk.aupreset", "Junk");
     auto p = makeProcessor();
-    ASSERT_EQ (p->getNumPrograms(), 3);
-    ASSERT_EQ (p->getProgramName (1), "Junk");
+    const auto good = factoryPrograms, junk = factoryPrograms + 1;
+    ASSERT_EQ (p->getNumPrograms(), factoryPrograms + 3);
+    ASSERT_EQ (p->getProgramName (junk), "Junk");
 
-    p->setCurrentProgram (0);
-    const auto good = identityAndTempo (*p);
-    EXPECT_EQ (good, std::make_tuple (juce::String ("Good Groove"), juce::String ("host-user"), 0, 133.0));
+    p->setCurrentProgram (good);
+    const auto loaded = identityAndTempo (*p);
+    EXPECT_EQ (loaded, std::make_tuple (juce::String ("Good Groove"), juce::String ("host-user"), good, 133.0));
     const auto state = p->captureCurrentStateSnapshot();
 
-    p->setCurrentProgram (1);
-    EXPECT_EQ (identityAndTempo (*p), good);
-    EXPECT_EQ (p->getCurrentProgram(), 0);
+    p->setCurrentProgram (junk);
+    EXPECT_EQ (identityAndTempo (*p), loaded);
+    EXPECT_EQ (p->getCurrentProgram(), good);
     EXPECT_TRUE (p->captureCurrentStateSnapshot().isEquivalentTo (state));
 
     // The same through the browsable loader: refused, the name left as it was.
     juce::String name ("untouched");
-    const auto junk = hostPresetFolder().getChildFile ("Junk.aupreset");
-    const auto result = p->presetManager->loadBrowsablePresetFile (junk, &name);
-    EXPECT_EQ (result.getErrorMessage(), "Could not parse AU preset file: " + junk.getFullPathName());
+    const auto junkFile = hostPresetFolder().getChildFile ("Junk.aupreset");
+    const auto result = p->presetManager->loadBrowsablePresetFile (junkFile, &name);
+    EXPECT_EQ (result.getErrorMessage(), "Could not parse AU preset file: " + junkFile.getFullPathName());
     EXPECT_EQ (name, "untouched");
-    EXPECT_EQ (identityAndTempo (*p), good);
+    EXPECT_EQ (identityAndTempo (*p), loaded);
 
     EXPECT_TRUE (p->presetManager->loadBrowsablePresetFile (hostPresetFolder().getChildFile ("Good.aupreset"), &name).wasOk());
     EXPECT_EQ (name, "Good Groove");

@@ -1,6 +1,188 @@
 #include "library/LibraryFiles.h"
+#include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
+#include "state/StateTree.h"
+#include "state/StateTreeIds.h"
+#include "state/StateXml.h"
 
+#include <algorithm>
+#include <set>
+
+namespace
+{
+namespace ids = StateTreeIds;
+using PresetFileType = TamzoPresetManager::PresetFileType;
+using Index = TamzoPresetManager::LibraryAssetIndex;
+using Asset = Index::Asset;
+
+const juce::Identifier drumRefType { "DrumRef" };
+
+constexpr PresetFileType linkableKinds[] = { PresetFileType::Kit, PresetFileType::Drum, PresetFileType::Sequence };
+
+const std::map<juce::String, Asset>* mapToSearch (const Index& index, PresetFileType type)
+{
+    switch (type)
+    {
+        case PresetFileType::Kit: return &index.kits;
+        case PresetFileType::Drum: return &index.drums;
+        case PresetFileType::Sequence: return &index.sequences;
+        case PresetFileType::Patch:
+        default: return nullptr;
+    }
+}
+
+// Anything but a kit or a sequence is filed as a drum.
+std::map<juce::String, Asset>& mapToStore (Index& index, PresetFileType type)
+{
+    if (type == PresetFileType::Kit)
+        return index.kits;
+    if (type == PresetFileType::Sequence)
+        return index.sequences;
+    return index.drums;
+}
+
+const juce::Identifier& idKeyOf (PresetFileType type)
+{
+    if (type == PresetFileType::Kit)
+        return ids::kitId;
+    if (type == PresetFileType::Sequence)
+        return ids::sequenceId;
+    return ids::drumId;
+}
+
+juce::StringArray extensionsOf (PresetFileType type)
+{
+    return juce::StringArray::fromTokens (TamzoPresetManager::getPresetFileWildcard (type).removeCharacters ("*"),
+                                          ";", {});
+}
+
+//==============================================================================
+// The assets a factory patch provides: its kit (with references to its nine drums), its sequence
+// and the drum of each lane.
+void nameFactoryAsset (juce::ValueTree& asset, const FactoryPreset& entry)
+{
+    const auto name = entry.name.trim();
+    asset.setProperty (ids::presetName, name.isNotEmpty() ? name : juce::String ("Untitled"), nullptr);
+    asset.setProperty (ids::presetSource, "factory", nullptr);
+}
+
+juce::ValueTree makeFactoryKit (const FactoryPreset& entry)
+{
+    auto kit = tamzo::presets::buildSnapshotForPresetType (entry.state, PresetFileType::Kit);
+    kit.setProperty (ids::kitId, entry.linkedKitId, nullptr);
+    nameFactoryAsset (kit, entry);
+    tamzo::presets::addFactoryDrumReferences (kit, entry.linkedKitId);
+    return kit;
+}
+
+juce::ValueTree makeFactorySequence (const FactoryPreset& entry)
+{
+    auto sequence = tamzo::presets::buildSnapshotForPresetType (entry.state, PresetFileType::Sequence);
+    sequence.setProperty (ids::sequenceId, entry.linkedSequenceId, nullptr);
+    nameFactoryAsset (sequence, entry);
+    return sequence;
+}
+
+juce::ValueTree makeFactoryDrum (const FactoryPreset& entry, int lane, const juce::String& drumId)
+{
+    juce::ValueTree drum (ids::root);
+    for (const auto& child : entry.state)
+        if (child.hasType (ids::voice) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
+            drum.appendChild (child.createCopy(), nullptr);
+
+    drum.setProperty (ids::drumId, drumId, nullptr);
+    nameFactoryAsset (drum, entry);
+    return drum;
+}
+
+// The first factory entry with an id wins.
+void addFactoryAsset (std::map<juce::String, Asset>& assets, const juce::String& id, const juce::ValueTree& state)
+{
+    if (id.isNotEmpty())
+        assets.try_emplace (id, Asset { state, {}, 0, true });
+}
+
+void addFactoryAssets (Index& index, const FactoryPreset& entry)
+{
+    addFactoryAsset (index.kits, entry.linkedKitId, makeFactoryKit (entry));
+    addFactoryAsset (index.sequences, entry.linkedSequenceId, makeFactorySequence (entry));
+
+    // Kits saved by older versions name the factory drums by an older id; both lead to one tree,
+    // which carries the current id.
+    for (int lane = 0; lane < 9; ++lane)
+    {
+        const auto drumId = tamzo::presets::makeFactoryDrumAssetId (entry.linkedKitId, lane);
+        const auto drum = makeFactoryDrum (entry, lane, drumId);
+        addFactoryAsset (index.drums, drumId, drum);
+        addFactoryAsset (index.drums, tamzo::presets::makeLegacyFactoryDrumAssetId (entry.name, lane), drum);
+    }
+}
+
+//==============================================================================
+// One user file of a build. It is read and parsed at most once; the time is taken before the text,
+// so a write that races the read leaves the entry stale rather than wrongly current.
+struct Candidate
+{
+    juce::File file;
+    juce::String id;
+    juce::String text;
+    juce::ValueTree state;
+    bool textLoaded = false;
+    bool parsed = false;
+    juce::int64 modificationTime = 0;
+
+    void loadText()
+    {
+        textLoaded = true;
+        modificationTime = tamzo::files::regularFileModificationTime (file).value_or (0);
+        text = tamzo::state::readStateDocumentText (file);
+    }
+
+    const juce::ValueTree& parse()
+    {
+        if (! parsed)
+        {
+            parsed = true;
+            if (! textLoaded)
+                loadText();
+            state = tamzo::state::parseStateTree (text);
+            text = {};
+        }
+        return state;
+    }
+
+    // The id from the root element alone, when the root is a state; otherwise from a full parse.
+    void readIdEarly (const juce::Identifier& idKey)
+    {
+        loadText();
+        const auto root = tamzo::state::parseStateXmlRootElement (text);
+        if (root != nullptr && root->getTagName().equalsIgnoreCase (ids::root.toString()))
+            id = root->getStringAttribute (idKey).trim();
+        else
+            id = parse()[idKey].toString().trim();
+    }
+};
+
+std::vector<juce::File> listSortedByPath (const juce::File& folder, PresetFileType type)
+{
+    auto files = tamzo::files::listFiles (folder, extensionsOf (type));
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               {
+                   const auto& pathA = a.getFullPathName();
+                   const auto& pathB = b.getFullPathName();
+                   const auto order = pathA.compareIgnoreCase (pathB);
+                   return order != 0 ? order < 0 : pathA < pathB;
+               });
+    return files;
+}
+
+bool isStateWithId (const juce::ValueTree& tree, const juce::Identifier& idKey, const juce::String& id)
+{
+    return tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && tree[idKey].toString() == id;
+}
+} // namespace
+
+//==============================================================================
 juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type, const juce::String& id,
                                                              juce::File* fileOut, bool* isFactoryOut) const
 {
@@ -10,18 +192,9 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
         *isFactoryOut = false;
 
     const auto key = id.trim();
-    if (key.isEmpty())
+    const auto* assets = mapToSearch (*this, type);
+    if (key.isEmpty() || assets == nullptr)
         return {};
-
-    const std::map<juce::String, Asset>* assets = nullptr;
-    switch (type)
-    {
-        case PresetFileType::Kit: assets = &kits; break;
-        case PresetFileType::Drum: assets = &drums; break;
-        case PresetFileType::Sequence: assets = &sequences; break;
-        case PresetFileType::Patch:
-        default: return {};
-    }
 
     const auto found = assets->find (key);
     if (found == assets->end())
@@ -31,8 +204,8 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
 
     // A user file removed, replaced or edited since the build no longer says what the entry says.
     if (! asset.isFactory
-        && (asset.file.getFullPathName().isEmpty() || ! tamzo::files::isRegularFile (asset.file)
-            || asset.file.getLastModificationTime().toMilliseconds() != asset.modificationTime))
+        && (asset.file.getFullPathName().isEmpty()
+            || tamzo::files::regularFileModificationTime (asset.file) != std::optional (asset.modificationTime)))
         return {};
 
     if (fileOut != nullptr)
@@ -40,4 +213,166 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
     if (isFactoryOut != nullptr)
         *isFactoryOut = asset.isFactory;
     return asset.state;
+}
+
+//==============================================================================
+TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex (
+    const std::function<bool()>& shouldCancel,
+    const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity,
+    const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset) const
+{
+    LibraryAssetIndex index;
+    const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
+
+    juce::ValueTree pending;
+    {
+        const std::lock_guard<std::mutex> lock (managerMutex);
+        pending = pendingHostState.createCopy();
+    }
+
+    for (const auto& entry : factoryPresets)
+    {
+        if (cancelled())
+            return index;
+        addFactoryAssets (index, entry);
+    }
+
+    const bool identityMode = onStartupIdentity != nullptr && pending.isValid()
+                              && (pending[ids::linkedKitId].toString().isNotEmpty()
+                                  || pending[ids::linkedSequenceId].toString().isNotEmpty());
+
+    // With an identity to report, every file's id is read from its root element first, so the
+    // linked assets are found without parsing the whole library.
+    std::array<std::vector<Candidate>, std::size (linkableKinds)> candidates;
+    for (size_t k = 0; k < std::size (linkableKinds); ++k)
+    {
+        const auto kind = linkableKinds[k];
+        const auto folder = getUserPresetDirectory (kind);
+        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+            continue;
+
+        for (const auto& file : listSortedByPath (folder, kind))
+        {
+            if (cancelled())
+                return index;
+
+            Candidate candidate;
+            candidate.file = file;
+            if (identityMode)
+                candidate.readIdEarly (idKeyOf (kind));
+            candidates[k].push_back (std::move (candidate));
+        }
+    }
+
+    if (identityMode)
+    {
+        if (cancelled())
+            return index;
+
+        const auto lookUp = [&] (size_t k, const juce::String& id) -> juce::ValueTree
+        {
+            if (id.isEmpty())
+                return {};
+
+            const auto& idKey = idKeyOf (linkableKinds[k]);
+            for (auto& candidate : candidates[k])
+            {
+                if (candidate.id != id)
+                    continue;
+                const auto& tree = candidate.parse();
+                if (tree.isValid() && tree.hasType (ids::root) && tree[idKey].toString().trim() == id)
+                    return tree;
+            }
+            return index.find (linkableKinds[k], id);
+        };
+
+        tamzo::presets::StartupIdentity identity;
+        identity.presetId = pending[ids::presetId].toString();
+        identity.linkedKitId = pending[ids::linkedKitId].toString();
+        identity.linkedSequenceId = pending[ids::linkedSequenceId].toString();
+
+        if (const auto kit = lookUp (0, identity.linkedKitId); isStateWithId (kit, ids::kitId, identity.linkedKitId))
+        {
+            identity.kitName = kit[ids::presetName].toString().trim();
+            for (const auto& reference : kit)
+            {
+                if (! reference.hasType (drumRefType))
+                    continue;
+                const auto lane = tamzo::state::varToInt (reference.getProperty (ids::index, -1));
+                if (! juce::isPositiveAndBelow (lane, (int) identity.drumNames.size()))
+                    continue;
+
+                const auto drumId = reference[ids::drumId].toString();
+                if (const auto drum = lookUp (1, drumId); isStateWithId (drum, ids::drumId, drumId))
+                    identity.drumNames[(size_t) lane] = drum[ids::presetName].toString().trim();
+            }
+        }
+
+        if (const auto sequence = lookUp (2, identity.linkedSequenceId);
+            isStateWithId (sequence, ids::sequenceId, identity.linkedSequenceId))
+            identity.sequenceName = sequence[ids::presetName].toString().trim();
+
+        if (cancelled())
+            return index;
+        onStartupIdentity (identity);
+    }
+
+    for (size_t k = 0; k < std::size (linkableKinds); ++k)
+    {
+        const auto kind = linkableKinds[k];
+        const auto& idKey = idKeyOf (kind);
+        auto& assets = mapToStore (index, kind);
+
+        // The first path with an id wins among the user's files and replaces a factory entry.
+        std::set<juce::String> seen;
+        for (auto& candidate : candidates[k])
+        {
+            if (cancelled())
+                return index;
+
+            const auto& tree = candidate.parse();
+            const auto id = tree[idKey].toString().trim();
+
+            if (onUserAsset != nullptr)
+                onUserAsset (kind, candidate.file, tree);
+
+            if (tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && seen.insert (id).second)
+                assets[id] = Asset { tree, candidate.file, candidate.modificationTime, false };
+        }
+    }
+
+    index.complete = true;
+    return index;
+}
+
+bool TamzoPresetManager::isCurrentStartupIdentity (const tamzo::presets::StartupIdentity& identity) const
+{
+    const std::lock_guard<std::mutex> lock (managerMutex);
+    return pendingHostState.isValid()
+           && pendingHostState[ids::presetId].toString() == identity.presetId
+           && pendingHostState[ids::linkedKitId].toString() == identity.linkedKitId
+           && pendingHostState[ids::linkedSequenceId].toString() == identity.linkedSequenceId;
+}
+
+void TamzoPresetManager::upsertPublishedLibraryAsset (PresetFileType type, const juce::String& id,
+                                                      const juce::ValueTree& state, const juce::File& file) const
+{
+    const auto key = id.trim();
+    if (key.isEmpty() || ! state.isValid())
+        return;
+
+    Asset asset { state.createCopy(), file, tamzo::files::regularFileModificationTime (file).value_or (0), false };
+
+    // Released after the lock: the last holder of the old index frees it, and that may be us.
+    std::shared_ptr<const LibraryAssetIndex> previous;
+    const std::lock_guard<std::mutex> lock (libraryIndexMutex);
+    if (publishedLibraryIndex == nullptr || ! publishedLibraryIndex->complete)
+        return;
+
+    // The maps are copied, the trees shared: nobody's index changes under them.
+    auto updated = std::make_shared<LibraryAssetIndex> (*publishedLibraryIndex);
+    updated->complete = true;
+    mapToStore (*updated, type)[key] = std::move (asset);
+
+    previous = std::exchange (publishedLibraryIndex, std::move (updated));
 }

@@ -87,6 +87,14 @@ bool isRegularFile (const juce::File& file)
     return statFollowing (file, info) && S_ISREG (info.st_mode);
 }
 
+std::optional<juce::int64> regularFileModificationTime (const juce::File& file)
+{
+    struct stat info {};
+    if (! statFollowing (file, info) || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+}
+
 bool hasExtension (const juce::File& file, const juce::StringArray& extensions)
 {
     const auto extension = file.getFileExtension();

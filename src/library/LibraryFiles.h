@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 // File-system helpers shared by every scan of the library and of the folders the app lists at start.
@@ -28,6 +29,11 @@ bool isSameFile (const juce::File& a, const juce::File& b);
 
 // True for a regular file (after following links): not a folder, FIFO, socket or device.
 bool isRegularFile (const juce::File& file);
+
+// The last modification time of a regular file (after following links) in milliseconds since 1970,
+// to the file system's full precision: the framework rounds to whole seconds here, so a file
+// rewritten within the second would look unchanged. Nothing for anything but a regular file.
+std::optional<juce::int64> regularFileModificationTime (const juce::File& file);
 
 // True when the extension of `file` is one of `extensions` (with the dot), ignoring case.
 bool hasExtension (const juce::File& file, const juce::StringArray& extensions);

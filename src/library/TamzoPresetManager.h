@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,22 @@
 
 class PLOVEKAudioProcessor;
 struct PresetBuilder;
+
+namespace tamzo::presets
+{
+// What a pending host state links to, by name, reported by the index build before it has parsed
+// the whole library, so the browser can name the restored patch's parts at once. A name that was
+// not found is empty.
+struct StartupIdentity
+{
+    juce::String presetId;
+    juce::String linkedKitId;
+    juce::String linkedSequenceId;
+    juce::String kitName;
+    juce::String sequenceName;
+    std::array<juce::String, 9> drumNames;
+};
+} // namespace tamzo::presets
 
 // The preset library: folders, documents and their identities, the factory list, where the live
 // state was loaded from, and the last complete index of the user's library.
@@ -117,6 +134,28 @@ public:
     //==============================================================================
     // Host programs
     std::vector<HostVisiblePreset> getHostVisiblePresets() const;
+
+    //==============================================================================
+    // Library asset index
+
+    // Indexes every factory and user kit, drum and sequence by id, on the calling thread (the
+    // metadata scanner's). `shouldCancel` is polled between files; once it is true the build
+    // reports no identity and returns what it has, not complete. While a host state is pending,
+    // `onStartupIdentity` receives the names it links to before the library is fully parsed.
+    // `onUserAsset` sees every user file with its parsed tree, invalid when it does not parse.
+    // Each callback may be empty.
+    LibraryAssetIndex buildLibraryAssetIndex (
+        const std::function<bool()>& shouldCancel,
+        const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity,
+        const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset) const;
+
+    // Whether the pending host state still carries the identity's three ids.
+    bool isCurrentStartupIdentity (const tamzo::presets::StartupIdentity& identity) const;
+
+    // Enters a just-written kit, drum or sequence into the published index at once. Does nothing
+    // before a complete index is published: the next build will find the file.
+    void upsertPublishedLibraryAsset (PresetFileType type, const juce::String& id, const juce::ValueTree& state,
+                                      const juce::File& file) const;
 
     //==============================================================================
     // Factory list

@@ -1,5 +1,7 @@
 #include "state/StateXml.h"
 
+#include "library/LibraryFiles.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -312,15 +314,29 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseStateXmlFile (const juce::File& file)
 {
-    // Room for a byte order mark, or for the same text in UTF-16.
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) (2 * Limits::maxTextBytes + 4))
+    return parseStateXml (readStateDocumentText (file));
+}
+
+juce::String readStateDocumentText (const juce::File& file)
+{
+    // Room for a byte order mark, or for the same text in UTF-16. A FIFO or device named like a
+    // document would make the read wait or never end.
+    if (! tamzo::files::isRegularFile (file) || file.getSize() > (juce::int64) (2 * Limits::maxTextBytes + 4))
         return {};
 
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
         return {};
 
-    return parseStateXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& text)
+{
+    if (! isAcceptableStateDocument (text))
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement (true);
 }
 
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml)

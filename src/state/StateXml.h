@@ -31,6 +31,13 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const juce::String& text);
 // The same for a file: its size is checked before it is read. Null when it cannot be read.
 std::unique_ptr<juce::XmlElement> parseStateXmlFile (const juce::File& file);
 
+// The text of a regular file no larger than a document can be; empty otherwise.
+juce::String readStateDocumentText (const juce::File& file);
+
+// Only the root element of a document, with its attributes and without children: enough to read
+// an id without building the whole tree. The text passes the same check as a full parse.
+std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& text);
+
 // The value tree of a parsed document. Text content has no place in a state tree and is left
 // out (the framework's own conversion stops on it with an assertion).
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml);

@@ -41,60 +41,6 @@ std::map<juce::String, Asset>& mapToStore (Index& index, PresetFileType type)
     return index.drums;
 }
 
-const juce::Identifier& idKeyOf (PresetFileType type)
-{
-    if (type == PresetFileType::Kit)
-        return ids::kitId;
-    if (type == PresetFileType::Sequence)
-        return ids::sequenceId;
-    return ids::drumId;
-}
-
-juce::StringArray extensionsOf (PresetFileType type)
-{
-    return juce::StringArray::fromTokens (TamzoPresetManager::getPresetFileWildcard (type).removeCharacters ("*"),
-                                          ";", {});
-}
-
-//==============================================================================
-// The assets a factory patch provides: its kit (with references to its nine drums), its sequence
-// and the drum of each lane.
-void nameFactoryAsset (juce::ValueTree& asset, const FactoryPreset& entry)
-{
-    const auto name = entry.name.trim();
-    asset.setProperty (ids::presetName, name.isNotEmpty() ? name : juce::String ("Untitled"), nullptr);
-    asset.setProperty (ids::presetSource, "factory", nullptr);
-}
-
-juce::ValueTree makeFactoryKit (const FactoryPreset& entry)
-{
-    auto kit = tamzo::presets::buildSnapshotForPresetType (entry.state, PresetFileType::Kit);
-    kit.setProperty (ids::kitId, entry.linkedKitId, nullptr);
-    nameFactoryAsset (kit, entry);
-    tamzo::presets::addFactoryDrumReferences (kit, entry.linkedKitId);
-    return kit;
-}
-
-juce::ValueTree makeFactorySequence (const FactoryPreset& entry)
-{
-    auto sequence = tamzo::presets::buildSnapshotForPresetType (entry.state, PresetFileType::Sequence);
-    sequence.setProperty (ids::sequenceId, entry.linkedSequenceId, nullptr);
-    nameFactoryAsset (sequence, entry);
-    return sequence;
-}
-
-juce::ValueTree makeFactoryDrum (const FactoryPreset& entry, int lane, const juce::String& drumId)
-{
-    juce::ValueTree drum (ids::root);
-    for (const auto& child : entry.state)
-        if (child.hasType (ids::voice) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
-            drum.appendChild (child.createCopy(), nullptr);
-
-    drum.setProperty (ids::drumId, drumId, nullptr);
-    nameFactoryAsset (drum, entry);
-    return drum;
-}
-
 // The first factory entry with an id wins.
 void addFactoryAsset (std::map<juce::String, Asset>& assets, const juce::String& id, const juce::ValueTree& state)
 {
@@ -104,15 +50,15 @@ void addFactoryAsset (std::map<juce::String, Asset>& assets, const juce::String&
 
 void addFactoryAssets (Index& index, const FactoryPreset& entry)
 {
-    addFactoryAsset (index.kits, entry.linkedKitId, makeFactoryKit (entry));
-    addFactoryAsset (index.sequences, entry.linkedSequenceId, makeFactorySequence (entry));
+    addFactoryAsset (index.kits, entry.linkedKitId, tamzo::presets::makeFactoryKitState (entry));
+    addFactoryAsset (index.sequences, entry.linkedSequenceId, tamzo::presets::makeFactorySequenceState (entry));
 
     // Kits saved by older versions name the factory drums by an older id; both lead to one tree,
     // which carries the current id.
     for (int lane = 0; lane < 9; ++lane)
     {
         const auto drumId = tamzo::presets::makeFactoryDrumAssetId (entry.linkedKitId, lane);
-        const auto drum = makeFactoryDrum (entry, lane, drumId);
+        const auto drum = tamzo::presets::makeFactoryDrumState (entry, lane, drumId);
         addFactoryAsset (index.drums, drumId, drum);
         addFactoryAsset (index.drums, tamzo::presets::makeLegacyFactoryDrumAssetId (entry.name, lane), drum);
     }
@@ -165,7 +111,7 @@ struct Candidate
 
 std::vector<juce::File> listSortedByPath (const juce::File& folder, PresetFileType type)
 {
-    auto files = tamzo::files::listFiles (folder, extensionsOf (type));
+    auto files = tamzo::files::listFiles (folder, tamzo::presets::presetFileExtensions (type));
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                {
                    const auto& pathA = a.getFullPathName();
@@ -259,7 +205,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
             Candidate candidate;
             candidate.file = file;
             if (identityMode)
-                candidate.readIdEarly (idKeyOf (kind));
+                candidate.readIdEarly (tamzo::presets::assetIdKey (kind));
             candidates[k].push_back (std::move (candidate));
         }
     }
@@ -274,7 +220,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
             if (id.isEmpty())
                 return {};
 
-            const auto& idKey = idKeyOf (linkableKinds[k]);
+            const auto& idKey = tamzo::presets::assetIdKey (linkableKinds[k]);
             for (auto& candidate : candidates[k])
             {
                 if (candidate.id != id)
@@ -320,7 +266,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
     for (size_t k = 0; k < std::size (linkableKinds); ++k)
     {
         const auto kind = linkableKinds[k];
-        const auto& idKey = idKeyOf (kind);
+        const auto& idKey = tamzo::presets::assetIdKey (kind);
         auto& assets = mapToStore (index, kind);
 
         // The first path with an id wins among the user's files and replaces a factory entry.

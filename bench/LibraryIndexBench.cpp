@@ -1,8 +1,6 @@
-#include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
-#include "state/StateXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +20,12 @@ constexpr int numFiles = numKits * 10 + numSequences;
 juce::String kitId (int i) { return "user-kit-" + juce::String (i); }
 juce::String drumId (int kit, int lane) { return "user-drum-" + juce::String (kit) + "-" + juce::String (lane); }
 juce::String sequenceId (int i) { return "user-sequence-" + juce::String (i); }
+
+// Zero-padded, so that the files sort in the order they are numbered.
+juce::String fileName (const char* prefix, int i, const char* extension)
+{
+    return prefix + juce::String (i).paddedLeft ('0', 3) + extension;
+}
 
 // Straight through a stream: the library is scratch, and syncing 2,200 files would cost more than
 // everything measured here.
@@ -52,14 +56,14 @@ struct GeneratedLibrary
                 drum.setProperty ("presetName", "Drum " + juce::String (k) + "/" + juce::String (lane), nullptr);
                 drum.setProperty ("drumId", drumId (k, lane), nullptr);
                 drum.appendChild (state.getChildWithProperty ("index", lane).createCopy(), nullptr);
-                write (manager.getDrumPresetDirectory (lane).getChildFile ("d" + juce::String (k) + ".drum"), drum);
+                write (manager.getDrumPresetDirectory (lane).getChildFile (fileName ("d", k, ".drum")), drum);
 
                 juce::ValueTree reference ("DrumRef");
                 reference.setProperty ("index", lane, nullptr);
                 reference.setProperty ("drumId", drumId (k, lane), nullptr);
                 kit.appendChild (reference, nullptr);
             }
-            write (manager.getUserPresetDirectory (Type::Kit).getChildFile ("k" + juce::String (k) + ".tamzokit"), kit);
+            write (manager.getUserPresetDirectory (Type::Kit).getChildFile (fileName ("k", k, ".tamzokit")), kit);
         }
 
         for (int s = 0; s < numSequences; ++s)
@@ -67,7 +71,7 @@ struct GeneratedLibrary
             auto sequence = tamzo::presets::buildSnapshotForPresetType (state, Type::Sequence);
             sequence.setProperty ("presetName", "Sequence " + juce::String (s), nullptr);
             sequence.setProperty ("sequenceId", sequenceId (s), nullptr);
-            write (manager.getUserPresetDirectory (Type::Sequence).getChildFile ("s" + juce::String (s) + ".tamzoseq"), sequence);
+            write (manager.getUserPresetDirectory (Type::Sequence).getChildFile (fileName ("s", s, ".tamzoseq")), sequence);
         }
     }
 
@@ -131,23 +135,15 @@ void LibraryIndexStartupIdentity (benchmark::State& state)
 }
 BENCHMARK (LibraryIndexStartupIdentity)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 
-// What resolving a link costs through the index and through the folder search it replaces
-// (parse the kind's files until one carries the id), for a kit half way through the folder.
+// What resolving a link costs through the index and through the folder search it replaces, which
+// parses the kind's files until one carries the id: a kit half way through the folder, with no
+// index published.
 void LibraryIndexLookupAgainstFolderSearch (benchmark::State& state)
 {
     GeneratedLibrary library;
     library.setPending (false);
     const auto index = library.manager.buildLibraryAssetIndex ({}, {}, {});
     const auto wanted = kitId (numKits / 2);
-    const auto folder = library.manager.getUserPresetDirectory (Type::Kit);
-
-    const auto searchFolder = [&]
-    {
-        for (const auto& file : tamzo::files::listFiles (folder, { ".tamzokit" }))
-            if (const auto tree = tamzo::state::readStateTreeFile (file); tree["kitId"].toString() == wanted)
-                return tree;
-        return juce::ValueTree();
-    };
 
     constexpr int lookupsPerSearch = 1000;
     double indexSeconds = 0, folderSeconds = 0;
@@ -159,7 +155,7 @@ void LibraryIndexLookupAgainstFolderSearch (benchmark::State& state)
         indexSeconds += secondsSince (start) / lookupsPerSearch;
 
         start = Clock::now();
-        benchmark::DoNotOptimize (searchFolder());
+        benchmark::DoNotOptimize (library.manager.findAssetState (Type::Kit, wanted));
         folderSeconds += secondsSince (start);
     }
     state.counters["index_lookup_us"] = 1.0e6 * indexSeconds / (double) state.iterations();

@@ -1,7 +1,4 @@
-#include "library/PresetDocuments.h"
-#include "library/TamzoPresetManager.h"
-#include "support/LibraryDocuments.h"
-#include "support/TestEnvironment.h"
+#include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +13,16 @@ namespace
 using Type = TamzoPresetManager::PresetFileType;
 using Index = TamzoPresetManager::LibraryAssetIndex;
 using tamzo::presets::StartupIdentity;
-namespace fixture = tamzo::test;
+using tamzo::test::makeDrum;
+using tamzo::test::makeDrumRef;
+using tamzo::test::makeKit;
+using tamzo::test::makeKitWithDrums;
+using tamzo::test::makeSequence;
+using tamzo::test::markOf;
 
-class LibraryAssetIndex : public tamzo::test::ProcessorTest
+class LibraryAssetIndex : public tamzo::test::LibraryTest
 {
 protected:
-    std::unique_ptr<PLOVEKAudioProcessor> processor = tamzo::test::makeProcessor();
-    TamzoPresetManager& manager = *processor->presetManager;
-
     struct Reported
     {
         Type type;
@@ -35,13 +34,13 @@ protected:
 
     void SetUp() override
     {
-        manager.factoryPresets = { fixture::makeFactoryEntry ("ZERO", 0.1), fixture::makeFactoryEntry ("NEON", 0.2) };
+        manager.factoryPresets = { makeFactoryPatch ("ZERO", "zero", 0.1), makeFactoryPatch ("NEON", "neon", 0.2) };
         manager.initPresetIndex = (int) manager.factoryPresets.size();
     }
 
-    juce::File kits() const { return manager.getUserPresetDirectory (Type::Kit); }
-    juce::File drums() const { return manager.getUserPresetDirectory (Type::Drum); }
-    juce::File sequences() const { return manager.getUserPresetDirectory (Type::Sequence); }
+    juce::File kits() const { return userFolder (Type::Kit); }
+    juce::File drums() const { return userFolder (Type::Drum); }
+    juce::File sequences() const { return userFolder (Type::Sequence); }
 
     Index build (std::function<bool()> shouldCancel = {},
                  std::function<void (StartupIdentity)> onIdentity = {})
@@ -78,7 +77,7 @@ protected:
 TEST_F (LibraryAssetIndex, FactoryPatchesGiveAKitASequenceAndNineDrumsUnderBothDrumIds)
 {
     // A second entry with the first one's kit id: the earlier entry's kit stays.
-    auto twin = fixture::makeFactoryEntry ("ZERO TWIN", 0.9);
+    auto twin = makeFactoryPatch ("ZERO TWIN", "zero-twin", 0.9);
     twin.linkedKitId = "zero-kit";
     manager.factoryPresets.push_back (twin);
 
@@ -94,7 +93,7 @@ TEST_F (LibraryAssetIndex, FactoryPatchesGiveAKitASequenceAndNineDrumsUnderBothD
     EXPECT_EQ (file, juce::File());
     EXPECT_EQ (kit["presetName"].toString(), "ZERO");
     EXPECT_EQ (kit["presetSource"].toString(), "factory");
-    EXPECT_EQ (kit.getChildWithName ("Voice")["filterCutoff"], juce::var (0.1));
+    EXPECT_DOUBLE_EQ (markOf (kit, 0), 0.1);
     int references = 0;
     for (const auto& child : kit)
         if (child.hasType ("DrumRef"))
@@ -111,8 +110,7 @@ TEST_F (LibraryAssetIndex, FactoryPatchesGiveAKitASequenceAndNineDrumsUnderBothD
     EXPECT_EQ (current, older);
     EXPECT_EQ (current["drumId"].toString(), "zero-kit-hh-open");
     EXPECT_EQ (current.getNumChildren(), 1);
-    EXPECT_EQ ((int) current.getChild (0)["index"], 3);
-    EXPECT_NEAR ((double) current.getChild (0)["filterCutoff"], 0.13, 1e-9);
+    EXPECT_DOUBLE_EQ (markOf (current, 3), 0.1);
 
     EXPECT_FALSE (index.find (Type::Patch, "zero").isValid());
     EXPECT_FALSE (index.find (Type::Kit, "   ").isValid());
@@ -120,10 +118,10 @@ TEST_F (LibraryAssetIndex, FactoryPatchesGiveAKitASequenceAndNineDrumsUnderBothD
 
 TEST_F (LibraryAssetIndex, UserFilesOverrideFactoryEntriesAndTheFirstPathWins)
 {
-    fixture::writeDocument (kits().getChildFile ("Mine.tamzokit"), fixture::makeKitDocument ("zero-kit", "My Zero"));
-    fixture::writeDocument (kits().getChildFile ("B.tamzokit"), fixture::makeKitDocument ("user-kit-1", "Second"));
-    fixture::writeDocument (kits().getChildFile ("sub/a.tamzokit"), fixture::makeKitDocument ("user-kit-2", "Sub"));
-    fixture::writeDocument (kits().getChildFile ("a.tamzokit"), fixture::makeKitDocument ("user-kit-1", "First"));
+    writeDocument (kits().getChildFile ("Mine.tamzokit"), makeKit ("zero-kit", 0.5, "My Zero"));
+    writeDocument (kits().getChildFile ("B.tamzokit"), makeKit ("user-kit-1", 0.5, "Second"));
+    writeDocument (kits().getChildFile ("sub/a.tamzokit"), makeKit ("user-kit-2", 0.5, "Sub"));
+    writeDocument (kits().getChildFile ("a.tamzokit"), makeKit ("user-kit-1", 0.5, "First"));
 
     const auto index = build();
     ASSERT_TRUE (index.complete);
@@ -146,17 +144,17 @@ TEST_F (LibraryAssetIndex, UserFilesOverrideFactoryEntriesAndTheFirstPathWins)
 
 TEST_F (LibraryAssetIndex, OnlyStateDocumentsWithAnIdAreIndexed)
 {
-    fixture::writeDocument (kits().getChildFile ("blank.tamzokit"), fixture::makeKitDocument ("   ", "Blank"));
-    fixture::writeDocument (kits().getChildFile ("padded.tamzokit"), fixture::makeKitDocument ("  user-kit-p  ", "Padded"));
-    fixture::writeDocument (kits().getChildFile ("foreign.tamzokit"),
-                            juce::ValueTree ("Other").setProperty ("kitId", "user-kit-f", nullptr));
+    writeDocument (kits().getChildFile ("blank.tamzokit"), makeKit ("   ", 0.5, "Blank"));
+    writeDocument (kits().getChildFile ("padded.tamzokit"), makeKit ("  user-kit-p  ", 0.5, "Padded"));
+    writeDocument (kits().getChildFile ("foreign.tamzokit"),
+                   juce::ValueTree ("Other").setProperty ("kitId", "user-kit-f", nullptr));
     ASSERT_TRUE (kits().getChildFile ("broken.tamzokit").replaceWithText ("<PLOVEKState kitId=\"user-kit-b\""));
     ASSERT_TRUE (kits().getChildFile ("doctype.tamzokit").replaceWithText (
         "<!DOCTYPE x [<!ENTITY e \"user-kit-d\">]><PLOVEKState kitId=\"&e;\"/>"));
     ASSERT_EQ (::mkfifo (kits().getChildFile ("pipe.tamzokit").getFullPathName().toRawUTF8(), 0600), 0);
-    fixture::writeDocument (sequences().getChildFile ("old.tamzopattern"), fixture::makeSequenceDocument ("user-sequence-o", "Old"));
-    fixture::writeDocument (sequences().getChildFile ("new.tamzoseq"), fixture::makeSequenceDocument ("user-sequence-n", "New"));
-    fixture::writeDocument (drums().getChildFile ("HH Open/deeper/hat.tamzovoice"), fixture::makeDrumDocument ("user-drum-h", "Hat", 3));
+    writeDocument (sequences().getChildFile ("old.tamzopattern"), makeSequence ("user-sequence-o", 96.0, "Old"));
+    writeDocument (sequences().getChildFile ("new.tamzoseq"), makeSequence ("user-sequence-n", 96.0, "New"));
+    writeDocument (drums().getChildFile ("HH Open/deeper/hat.tamzovoice"), makeDrum ("user-drum-h", 3, 0.5, "Hat"));
 
     const auto index = build();
     ASSERT_TRUE (index.complete);
@@ -180,21 +178,21 @@ TEST_F (LibraryAssetIndex, OnlyStateDocumentsWithAnIdAreIndexed)
 TEST_F (LibraryAssetIndex, AFileChangedOnDiskCountsAsMissingEvenWithinTheSameSecond)
 {
     const auto file = kits().getChildFile ("kit.tamzokit");
-    fixture::writeDocument (file, fixture::makeKitDocument ("user-kit-1", "One"));
+    writeDocument (file, makeKit ("user-kit-1", 0.5, "One"));
     const juce::int64 second = 1700000000000;
-    fixture::setModificationTime (file, second + 100);
+    tamzo::test::setModificationTime (file, second + 100);
 
     const auto index = build();
     EXPECT_TRUE (index.find (Type::Kit, "user-kit-1").isValid());
 
     // Rewritten twice within the same second as the build's read: the framework's time here has
     // whole seconds and would see no change.
-    fixture::writeDocument (file, fixture::makeKitDocument ("user-kit-1", "Two"));
-    fixture::setModificationTime (file, second + 600);
+    writeDocument (file, makeKit ("user-kit-1", 0.5, "Two"));
+    tamzo::test::setModificationTime (file, second + 600);
     EXPECT_EQ (file.getLastModificationTime().toMilliseconds() / 1000, (second + 100) / 1000);
     EXPECT_FALSE (index.find (Type::Kit, "user-kit-1").isValid());
 
-    fixture::setModificationTime (file, second + 100);
+    tamzo::test::setModificationTime (file, second + 100);
     EXPECT_TRUE (index.find (Type::Kit, "user-kit-1").isValid());
 
     ASSERT_TRUE (file.deleteFile());
@@ -208,10 +206,10 @@ TEST_F (LibraryAssetIndex, AFileChangedOnDiskCountsAsMissingEvenWithinTheSameSec
 
 TEST_F (LibraryAssetIndex, ACancelledBuildKeepsOnlyWhatRanBeforeAndReportsNoIdentityAfterwards)
 {
-    fixture::writeDocument (kits().getChildFile ("a.tamzokit"), fixture::makeKitDocument ("user-kit-a", "A"));
-    fixture::writeDocument (kits().getChildFile ("b.tamzokit"), fixture::makeKitDocument ("user-kit-b", "B"));
-    fixture::writeDocument (drums().getChildFile ("Kick/k.drum"), fixture::makeDrumDocument ("user-drum-k", "K", 0));
-    fixture::writeDocument (sequences().getChildFile ("s.tamzoseq"), fixture::makeSequenceDocument ("user-sequence-s", "S"));
+    writeDocument (kits().getChildFile ("a.tamzokit"), makeKit ("user-kit-a", 0.5, "A"));
+    writeDocument (kits().getChildFile ("b.tamzokit"), makeKit ("user-kit-b", 0.5, "B"));
+    writeDocument (drums().getChildFile ("Kick/k.drum"), makeDrum ("user-drum-k", 0, 0.5, "K"));
+    writeDocument (sequences().getChildFile ("s.tamzoseq"), makeSequence ("user-sequence-s", 96.0, "S"));
     setPending ("user-patch-1", "user-kit-a", "");
 
     // A full build polls once per factory entry (2), once per listed file (4), twice around the
@@ -251,20 +249,20 @@ TEST_F (LibraryAssetIndex, ACancelledBuildKeepsOnlyWhatRanBeforeAndReportsNoIden
 
 TEST_F (LibraryAssetIndex, TheStartupIdentityNamesTheLinkedAssetsBeforeAnyFileIsReported)
 {
-    fixture::writeDocument (drums().getChildFile ("Kick/boom.drum"), fixture::makeDrumDocument ("user-drum-boom", " Boom ", 0));
-    fixture::writeDocument (drums().getChildFile ("HH Open/hiss.drum"), fixture::makeDrumDocument ("user-drum-hiss", "Hiss", 3));
+    writeDocument (drums().getChildFile ("Kick/boom.drum"), makeDrum ("user-drum-boom", 0, 0.5, " Boom "));
+    writeDocument (drums().getChildFile ("HH Open/hiss.drum"), makeDrum ("user-drum-hiss", 3, 0.5, "Hiss"));
     std::array<juce::String, 9> references;
     references[0] = "user-drum-boom";
     references[3] = "user-drum-hiss";
     references[5] = "neon-kit-tom-1";
     references[7] = "user-drum-gone";
-    auto kit = fixture::makeKitDocument ("user-kit-mine", "  My Kit ", references);
+    auto kit = makeKitWithDrums ("user-kit-mine", references, 0.5, "  My Kit ");
 
     // References outside the nine lanes give no name.
     for (int lane : { -1, 9 })
         kit.appendChild (juce::ValueTree ("DrumRef").setProperty ("index", lane, nullptr).setProperty ("drumId", "user-drum-hiss", nullptr), nullptr);
-    fixture::writeDocument (kits().getChildFile ("mine.tamzokit"), kit);
-    fixture::writeDocument (kits().getChildFile ("other.tamzokit"), fixture::makeKitDocument ("user-kit-other", "Other"));
+    writeDocument (kits().getChildFile ("mine.tamzokit"), kit);
+    writeDocument (kits().getChildFile ("other.tamzokit"), makeKit ("user-kit-other", 0.5, "Other"));
 
     setPending ("user-patch-7", "user-kit-mine", "zero-sequence");
 
@@ -312,8 +310,8 @@ TEST_F (LibraryAssetIndex, TheStartupIdentityNamesTheLinkedAssetsBeforeAnyFileIs
 TEST_F (LibraryAssetIndex, UpdatesEnterASavedAssetOnlyIntoACompletePublishedIndex)
 {
     const auto file = kits().getChildFile ("saved.tamzokit");
-    auto saved = fixture::makeKitDocument ("user-kit-saved", "Saved");
-    fixture::writeDocument (file, saved);
+    auto saved = makeKit ("user-kit-saved", 0.5, "Saved");
+    writeDocument (file, saved);
 
     manager.upsertPublishedLibraryAsset (Type::Kit, "user-kit-saved", saved, file);
     EXPECT_EQ (published(), nullptr);
@@ -328,11 +326,11 @@ TEST_F (LibraryAssetIndex, UpdatesEnterASavedAssetOnlyIntoACompletePublishedInde
     const auto before = published();
     ASSERT_TRUE (before->complete);
 
-    fixture::writeDocument (file, saved);
+    writeDocument (file, saved);
     manager.upsertPublishedLibraryAsset (Type::Kit, " user-kit-saved ", saved, file);
-    const auto drum = fixture::makeDrumDocument ("user-drum-saved", "Snap", 1);
+    const auto drum = makeDrum ("user-drum-saved", 1, 0.5, "Snap");
     manager.upsertPublishedLibraryAsset (Type::Drum, "user-drum-saved", drum, {});
-    manager.upsertPublishedLibraryAsset (Type::Sequence, "", fixture::makeSequenceDocument ("x", "X"), {});
+    manager.upsertPublishedLibraryAsset (Type::Sequence, "", makeSequence ("x", 96.0, "X"), {});
     manager.upsertPublishedLibraryAsset (Type::Sequence, "user-sequence-x", {}, {});
 
     const auto after = published();
@@ -360,10 +358,10 @@ TEST_F (LibraryAssetIndex, ABuildOnItsOwnThreadMeetsUpdatesAndLookupsOnTheMessag
 {
     for (int i = 0; i < 6; ++i)
     {
-        fixture::writeDocument (kits().getChildFile ("k" + juce::String (i) + ".tamzokit"),
-                                fixture::makeKitDocument ("user-kit-" + juce::String (i), "K"));
-        fixture::writeDocument (drums().getChildFile ("Snare/d" + juce::String (i) + ".drum"),
-                                fixture::makeDrumDocument ("user-drum-" + juce::String (i), "D", 1));
+        writeDocument (kits().getChildFile ("k" + juce::String (i) + ".tamzokit"),
+                       makeKit ("user-kit-" + juce::String (i), 0.5, "K"));
+        writeDocument (drums().getChildFile ("Snare/d" + juce::String (i) + ".drum"),
+                       makeDrum ("user-drum-" + juce::String (i), 1, 0.5, "D"));
     }
     publish (build());
 
@@ -391,8 +389,8 @@ TEST_F (LibraryAssetIndex, ABuildOnItsOwnThreadMeetsUpdatesAndLookupsOnTheMessag
         setPending ("user-patch-" + juce::String (round), "user-kit-" + juce::String (round % 6), "");
         const auto id = "user-drum-new-" + juce::String (round);
         const auto file = drums().getChildFile ("Snare/new" + juce::String (round) + ".drum");
-        fixture::writeDocument (file, fixture::makeDrumDocument (id, "New", 1));
-        manager.upsertPublishedLibraryAsset (Type::Drum, id, fixture::makeDrumDocument (id, "New", 1), file);
+        writeDocument (file, makeDrum (id, 1, 0.5, "New"));
+        manager.upsertPublishedLibraryAsset (Type::Drum, id, makeDrum (id, 1, 0.5, "New"), file);
 
         EXPECT_TRUE (published()->find (Type::Drum, id).isValid());
         EXPECT_EQ (published()->find (Type::Kit, "user-kit-3")["presetName"].toString(), "K");

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "state/ContentHash.h"
 #include "support/TestEnvironment.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tamzo::test
 {
@@ -86,6 +90,27 @@ inline juce::ValueTree makeSequence (const juce::String& sequenceId, double temp
     return sequence;
 }
 
+// A kit with the given drum references, one per non-empty id, in lane order.
+inline juce::ValueTree makeKitWithDrums (const juce::String& kitId, const std::array<juce::String, 9>& drumIds,
+                                         double mark = 0.5, const juce::String& name = "Kit")
+{
+    auto kit = makeKit (kitId, mark, name);
+    for (int lane = 0; lane < 9; ++lane)
+        if (drumIds[(size_t) lane].isNotEmpty())
+            kit.appendChild (makeDrumRef (lane, drumIds[(size_t) lane]), nullptr);
+    return kit;
+}
+
+// Sets a file's modification time to the millisecond, which the framework cannot do here.
+inline void setModificationTime (const juce::File& file, juce::int64 millisecondsSinceEpoch)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = (time_t) (millisecondsSinceEpoch / 1000);
+    times[1].tv_nsec = (long) (millisecondsSinceEpoch % 1000) * 1000000L;
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
 // A manager inside its own temporary home, with helpers to fill the user library.
 class LibraryTest : public ProcessorTest
 {
@@ -163,7 +188,7 @@ protected:
         auto tree = juce::ValueTree::fromXml (file.loadFileAsString());
         auto& map = type == PresetFileType::Kit ? index.kits : type == PresetFileType::Drum ? index.drums : index.sequences;
         map[tree[tamzo::presets::assetIdKey (type)].toString().trim()] =
-            { tree, file, file.getLastModificationTime().toMilliseconds(), false };
+            { tree, file, tamzo::files::regularFileModificationTime (file).value_or (0), false };
     }
 
     juce::String liveKitHash() const

@@ -408,6 +408,9 @@ TEST_F (LibraryAssetIndex, ABuildOnItsOwnThreadMeetsUpdatesAndLookupsOnTheMessag
         }
     }
 
+    // However slow the machine, the scanner gets through to an identity before it is stopped.
+    for (int wait = 0; wait < 1000 && identities == 0; ++wait)
+        juce::Thread::sleep (10);
     stop = true;
     scanner.join();
     EXPECT_GT (identities.load(), 0);

@@ -1,20 +1,285 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/kit/SharedPainters.h"
+
+namespace
+{
+constexpr int editorTimerRate = 30;
+const juce::Colour backgroundColour (0xff222226);
+const juce::Colour backdropColour (0x540c3330);
+
+juce::int64 nowMs() { return juce::Time::currentTimeMillis(); }
+} // namespace
 
 PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit)
 {
+    soundsMenuLookAndFeel = std::make_unique<SoundsMenuLookAndFeel>();
+    alertLookAndFeel = std::make_unique<TamzoAlertLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (alertLookAndFeel.get());
+
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
+    setWantsKeyboardFocus (true);
+    audioProcessor.addChangeListener (this);
+
+    addAndMakeVisible (header);
+    addAndMakeVisible (padGrid);
+    addAndMakeVisible (panelSwitcher);
+    addAndMakeVisible (soundDesignPanel);
+    addChildComponent (sequencerPanel);
+
+    panelSwitcher.setItems ({ "SOUNDS", "SEQUENCER" });
+    panelSwitcher.setItemSvgLabelAssets ({ "label-sounds-semibold.svg", "label-sequencer-semibold.svg" },
+                                         { 7.583333f, 8.166666f });
+    panelSwitcher.setItemViewIcons ({ "icon-sounds.svg", "icon-sequencer.svg" }, { 12.0f, 12.0f }, 9.0f);
+    panelSwitcher.setItemTextOffsets ({ -1, -6 });
+    panelSwitcher.setItemLabelYOffsets ({ 1, 1 });
+    panelSwitcher.setLargeStyle (true);
+    panelSwitcher.setFallbackInset (3);
+    panelSwitcher.onChange = [this] (int index)
+    {
+        activePanel = index != 0 ? 1 : 0;
+        updateVisiblePanel();
+    };
+
+    padGrid.onPadSelected = [this] (int index) { handlePadSelected (index); };
+
+    refreshFromProcessorState (EditorRefreshFlags::refreshAll);
+    updateEditorTimerForVisibility();
 }
 
-PLOVEKAudioProcessorEditor::~PLOVEKAudioProcessorEditor() = default;
+PLOVEKAudioProcessorEditor::~PLOVEKAudioProcessorEditor()
+{
+    cancelPendingUpdate();
+    tamzo::ui::getTintedSvgCache().clear();
+    tamzo::ui::getTintedSvgCacheUseCounter() = 0;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == alertLookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    audioProcessor.removeChangeListener (this);
+}
 
+//==============================================================================
 void PLOVEKAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff17181b));
-    g.setColour (juce::Colour (0xffe8e4dc));
-    g.setFont (juce::Font (28.0f, juce::Font::bold));
-    g.drawText ("TAMZO", getLocalBounds(), juce::Justification::centred);
+    tamzo::ui::fillWithBackgroundTexture (g, getLocalBounds(), backgroundColour, 0.0f);
+    if (backdropBounds.getWidth() > 0 && backdropBounds.getHeight() > 0)
+    {
+        g.setColour (backdropColour);
+        g.fillRect (backdropBounds);
+    }
+}
+
+void PLOVEKAudioProcessorEditor::resized()
+{
+    const int contentWidth = juce::jmax (getWidth() - 20, 13) - 13;
+    const int areaHeight = juce::jmax (getHeight() - 5, 44) - 44;
+
+    const int headerHeight = juce::jmin (areaHeight, 42);
+    int remaining = areaHeight - headerHeight;
+    const int gap = juce::jmin (remaining, 5);
+    remaining -= gap;
+    header.setBounds (20, 5, contentWidth, headerHeight);
+
+    const int padHeight = juce::jmin (remaining, 120);
+    remaining -= padHeight;
+    padGrid.setBounds (20, headerHeight + gap + 5, contentWidth, padHeight);
+    const int padBottom = headerHeight + gap + padHeight + 5;
+
+    const int tabGap = juce::jmin (remaining, 6);
+    remaining -= tabGap;
+    const int tabY = padBottom + tabGap;
+    const int tabHeight = juce::jmin (remaining, 48);
+    panelSwitcher.setBounds (20, tabY, juce::jmin (contentWidth, 327), tabHeight);
+    const int lowerHeight = juce::jmax (remaining - tabHeight - 7, 0);
+
+    backdropBounds = { panelSwitcher.getX() - 6, panelSwitcher.getY() - 3,
+                       padGrid.getX() - panelSwitcher.getX() + 1104, panelSwitcher.getHeight() };
+
+    const int seqTop = tabY + tabHeight + 7;
+    const int panelWidth = juce::jmin (contentWidth, 1093) + 20;
+    soundDesignPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 41);
+    sequencerPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 20);
+}
+
+//==============================================================================
+void PLOVEKAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &audioProcessor)
+        requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSoundPanel
+                        | EditorRefreshFlags::refreshSequencerPanel);
+}
+
+void PLOVEKAudioProcessorEditor::requestRefresh (int flags)
+{
+    pendingRefreshFlags |= flags;
+    triggerAsyncUpdate();
+}
+
+void PLOVEKAudioProcessorEditor::handleAsyncUpdate()
+{
+    const int flags = std::exchange (pendingRefreshFlags, 0);
+    if (flags != 0)
+        refreshFromProcessorState (flags);
+}
+
+void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
+{
+    if ((flags & EditorRefreshFlags::refreshSoundPanel) != 0)
+    {
+        if (activePanel == 0)
+            soundPanelStale = false; // the sound panel refreshes from the voice state here
+        else
+            soundPanelStale = true;
+    }
+
+    if ((flags & EditorRefreshFlags::refreshSequencerPanel) != 0)
+    {
+        if (activePanel != 0)
+        {
+            sequencerPanel.repaint();
+            sequencerPanelStale = false;
+        }
+        else
+        {
+            sequencerPanelStale = true;
+        }
+    }
+
+    if ((flags & EditorRefreshFlags::refreshLayout) != 0)
+        resized();
+
+    updateVisiblePanel();
+}
+
+void PLOVEKAudioProcessorEditor::updateVisiblePanel()
+{
+    const bool showSounds = activePanel == 0;
+    const bool showSequencer = ! showSounds;
+    const bool needsRepaint = soundDesignPanel.isVisible() != showSounds || sequencerPanel.isVisible() != showSequencer;
+
+    soundDesignPanel.setVisible (showSounds);
+    sequencerPanel.setVisible (showSequencer);
+
+    if (panelSwitcher.getNumButtons() > 0)
+    {
+        const int wanted = juce::jmin (panelSwitcher.getItems().size() - 1, showSequencer ? 1 : 0);
+        if (wanted != panelSwitcher.getSelectedIndex())
+        {
+            panelSwitcher.setSelectedIndex (wanted);
+            if (panelSwitcher.onChange)
+                panelSwitcher.onChange (wanted);
+        }
+    }
+
+    if (showSequencer)
+    {
+        if (sequencerPanelStale)
+        {
+            sequencerPanel.repaint();
+            sequencerPanelStale = false;
+        }
+        padGrid.padPreview.setVisible (false);
+        sequencerPanel.toFront (false);
+    }
+    else
+    {
+        if (soundPanelStale)
+            soundPanelStale = false;
+        padGrid.padPreview.setVisible (waveformPreviewActive);
+        if (waveformPreviewActive)
+            padGrid.padPreview.toFront (false);
+    }
+
+    if (needsRepaint)
+        repaint();
+}
+
+//==============================================================================
+void PLOVEKAudioProcessorEditor::handlePadSelected (int index)
+{
+    const int lane = juce::jlimit (0, PadGridComponent::numPads - 1, index);
+    if (lane != selectedPadIndex)
+    {
+        selectedPadIndex = lane;
+        padGrid.setSelectedPad (lane);
+        waveformPreviewActive = false;
+        waveformPreviewHideAtMs = 0;
+        padGrid.padPreview.setVisible (false);
+    }
+    refreshFromProcessorState (EditorRefreshFlags::refreshSoundPanel);
+
+    // Every pad click sounds the drum once: velocity and pitch first, then the count the audio
+    // thread takes.
+    auto& request = audioProcessor.laneAuditionRequests[(size_t) lane];
+    request.velocity.exchange (1.0f);
+    request.pitch.exchange (0.5f);
+    request.pendingCount.fetch_add (1);
+}
+
+void PLOVEKAudioProcessorEditor::handleWaveformModelChanged (const StylisedWaveformPreview::Model& model)
+{
+    auto& preview = padGrid.padPreview;
+    if (model.signature != preview.model.signature)
+    {
+        preview.model = model;
+        preview.rebuildCachedPaths();
+        preview.repaint();
+    }
+    waveformPreviewActive = true;
+    waveformPreviewHideAtMs = nowMs() + waveformPreviewMilliseconds;
+    preview.setVisible (activePanel == 0);
+    if (activePanel == 0)
+        preview.toFront (false);
+}
+
+//==============================================================================
+void PLOVEKAudioProcessorEditor::visibilityChanged() { updateEditorTimerForVisibility(); }
+void PLOVEKAudioProcessorEditor::minimisationStateChanged (bool) { updateEditorTimerForVisibility(); }
+void PLOVEKAudioProcessorEditor::parentHierarchyChanged() { updateEditorTimerForVisibility(); }
+
+void PLOVEKAudioProcessorEditor::updateEditorTimerForVisibility()
+{
+    if (! isShowing())
+    {
+        stopTimer();
+        editorTimerHz = 0;
+        return;
+    }
+    if (editorTimerHz != editorTimerRate || ! isTimerRunning())
+    {
+        startTimerHz (editorTimerRate);
+        editorTimerHz = editorTimerRate;
+    }
+}
+
+void PLOVEKAudioProcessorEditor::timerCallback()
+{
+    if (! isShowing())
+    {
+        updateEditorTimerForVisibility();
+        return;
+    }
+
+    const auto now = nowMs();
+    const float left = audioProcessor.outputPeakLeft.exchange (0.0f);
+    const float right = audioProcessor.outputPeakRight.exchange (0.0f);
+    if (meterBallistics.update (left, right, now))
+        if (auto* meter = getOutputMeter())
+            meter->setLevels (meterBallistics.left().lit, meterBallistics.right().lit, meterBallistics.left().clip,
+                              meterBallistics.right().clip);
+
+    // Host automation and pattern edits without a change message raise this flag instead.
+    if (audioProcessor.guiRefreshPending.exchange (false))
+        requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSoundPanel
+                        | EditorRefreshFlags::refreshSequencerPanel);
+
+    if (waveformPreviewActive && waveformPreviewHideAtMs > 0 && nowMs() >= waveformPreviewHideAtMs)
+    {
+        waveformPreviewActive = false;
+        waveformPreviewHideAtMs = 0;
+        padGrid.padPreview.setVisible (false);
+    }
 }

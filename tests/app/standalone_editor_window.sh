@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real window: the standalone application on a virtual display, in a working folder whose
+# "design/UI" replaces the unselected pad image by one solid colour, so the pads show on a screenshot
+# where the layout puts them. A click on a pad moves the selection there. Leaves its screenshots
+# beside the build.
+set -u
+source "$(dirname "$0")/app_session.sh"
+app="$1"
+shots="$2"
+use_temporary_home
+
+work="$TAMZO_TEST_HOME/work"
+mkdir -p "$work/design/UI"
+convert -size 234x240 xc:'#ff00ff' "$work/design/UI/drum-pad.png"
+cd "$work"
+
+with_app_window "$app" '
+    shots="$1"
+    # JUCE draws the title bar inside the window, above the editor, and a border around both.
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    border=$(( (WIDTH - 1126) / 2 ))
+    ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
+    pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+    pad_x() { echo $(( ox + 20 + 122 * $1 + 58 )); }
+    pad_y=$(( oy + 52 + 30 ))
+    check_pads() {
+        local shot="$1" selected="$2" failed=0
+        for i in 0 1 2 3 4 5 6 7 8; do
+            colour=$(pixel "$shot" "$(pad_x $i)" "$pad_y")
+            if [ "$i" = "$selected" ]; then
+                [ "$colour" != "FF00FF" ] || { echo "pad $i is selected but shows the plain image"; failed=1; }
+            else
+                [ "$colour" = "FF00FF" ] || { echo "pad $i shows $colour, not the override colour"; failed=1; }
+            fi
+        done
+        return $failed
+    }
+
+    import -window root "$shots-1.png"
+    check_pads "$shots-1.png" 0 || exit 1
+    background=$(pixel "$shots-1.png" $(( ox + 600 )) $(( oy + 600 )))
+    echo "editor at $ox,$oy; background $background"
+
+    xdotool mousemove "$(pad_x 5)" "$pad_y" click 1
+    sleep 0.5
+    import -window root "$shots-2.png"
+    check_pads "$shots-2.png" 5 || exit 1
+    echo "pads in place; a click selected pad 5"
+' "$shots"

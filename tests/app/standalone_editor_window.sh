@@ -36,14 +36,22 @@ with_app_window "$app" '
         return $failed
     }
 
-    import -window root "$shots-1.png"
-    check_pads "$shots-1.png" 0 || exit 1
+    # A busy machine may take a while to paint: look again for a few seconds before failing.
+    shoot_until() {
+        local shot="$1" selected="$2"
+        for attempt in $(seq 1 20); do
+            import -window root "$shot"
+            check_pads "$shot" "$selected" >/dev/null && return 0
+            sleep 0.5
+        done
+        check_pads "$shot" "$selected"
+    }
+
+    shoot_until "$shots-1.png" 0 || exit 1
     background=$(pixel "$shots-1.png" $(( ox + 600 )) $(( oy + 600 )))
     echo "editor at $ox,$oy; background $background"
 
     xdotool mousemove "$(pad_x 5)" "$pad_y" click 1
-    sleep 0.5
-    import -window root "$shots-2.png"
-    check_pads "$shots-2.png" 5 || exit 1
+    shoot_until "$shots-2.png" 5 || exit 1
     echo "pads in place; a click selected pad 5"
 ' "$shots"

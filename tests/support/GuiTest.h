@@ -17,14 +17,15 @@ namespace tamzo::test
 // none is set, and the thread-sanitizer pass leaves them out.
 class GuiTest : public ::testing::Test
 {
+public:
+    // Runs the message loop for a while (0: only what is already queued).
+    static void pump (int milliseconds = 0);
+
 protected:
     void TearDown() override;
 
     // Puts the component (sized by the caller) on its own desktop window at a screen position.
     void show (juce::Component& component, juce::Point<int> screenPosition = { 40, 40 });
-
-    // Runs the message loop for a while (0: only what is already queued).
-    static void pump (int milliseconds = 0);
 
     // Mouse input in the component's own coordinates, through the peer of its window.
     void move (juce::Component& component, juce::Point<float> position);

@@ -25,6 +25,26 @@ struct RepaintRecorder : public juce::Component
         setOpaque (true);
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    // Pumps until no paint has come for a while, then forgets what was painted.
+    void settle()
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            regions.clear();
+            tamzo::test::GuiTest::pump (60);
+            if (regions.isEmpty())
+                return;
+        }
+    }
+
+    // Pumps until some paint arrives (or a second passes).
+    void awaitPaint()
+    {
+        for (int i = 0; i < 100 && regions.isEmpty(); ++i)
+            tamzo::test::GuiTest::pump (10);
+    }
+
     // The X server may expose the whole window at any time (no window manager keeps a backing store);
     // such a paint is not one the components asked for, so it is left out.
     void paintOverChildren (juce::Graphics& g) override
@@ -288,11 +308,11 @@ TEST_F (GuiMeter, LevelsRepaintOnlyTheMeterStrip)
     meter.setBounds (30, 40, 120, 30);
     RepaintRecorder window (meter, 200, 100);
     show (window);
-    pump (50);
+    window.settle();
 
-    window.regions.clear();
     meter.setLevels (13, 4, false, true);
-    pump (50);
+    window.awaitPaint();
+    pump (30);
     ASSERT_FALSE (window.regions.isEmpty());
     EXPECT_EQ (window.regions.getBounds(), juce::Rectangle<int> (30, 40, 82, 9));
 
@@ -416,15 +436,15 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
     PLOVEKAudioProcessorEditor editor (*processor);
     RepaintRecorder window (editor, 1126, 744);
     show (window);
-    pump (200);
+    window.settle();
 
-    window.regions.clear();
     pump (1000); // about thirty ticks of the editor timer
     EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
 
     // A pad change repaints the pads that changed, not the window.
     editor.handlePadSelected (2);
-    pump (50);
+    window.awaitPaint();
+    pump (30);
     EXPECT_FALSE (window.regions.isEmpty());
     EXPECT_TRUE (editor.padGrid.getBounds().contains (window.regions.getBounds())) << window.regions.getBounds().toString();
 }

@@ -316,10 +316,13 @@ TEST_F (GuiActionButton, FlashesStayBrightUntil180MillisecondsAfterTheLast)
     show (button);
     button.triggerFlash();
     pump (100);
+    const auto second = juce::Time::getMillisecondCounterHiRes();
     button.triggerFlash();
-    pump (120);
     EXPECT_TRUE (button.isFlashing());
-    pump (150);
+    while (button.isFlashing() && juce::Time::getMillisecondCounterHiRes() - second < 3000.0)
+        pump (2);
+    // The first flash alone would have ended about 80 ms after the second began.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, 178.0);
     EXPECT_FALSE (button.isFlashing());
 
     button.triggerFlash();

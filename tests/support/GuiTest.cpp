@@ -55,6 +55,14 @@ void GuiTest::pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, milliseconds));
 }
 
+double GuiTest::pumpUntil (const std::function<bool()>& condition, double limitMs)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < limitMs)
+        pump (2);
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 void GuiTest::inject (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
 {
     auto& top = *component.getTopLevelComponent();

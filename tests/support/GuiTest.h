@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tamzo::test
@@ -20,6 +21,10 @@ class GuiTest : public ::testing::Test
 public:
     // Runs the message loop for a while (0: only what is already queued).
     static void pump (int milliseconds = 0);
+
+    // Runs the message loop until the condition holds (or the limit passes); returns the
+    // milliseconds that took. Timers on a busy machine fire late, so waits measure, not assume.
+    static double pumpUntil (const std::function<bool()>& condition, double limitMs = 3000.0);
 
 protected:
     void TearDown() override;

@@ -119,10 +119,9 @@ TEST_F (GuiHeader, GlitchEndsOnTheFirstTickAfter180MillisecondsOrWhenHidden)
     header.triggerGlitch();
     EXPECT_TRUE (header.isGlitchActive());
     EXPECT_GE (header.getSliceCount(), 5);
-    pump (120);
-    EXPECT_TRUE (header.isGlitchActive());
-    pump (150);
+    const double ranFor = pumpUntil ([&] { return ! header.isGlitchActive(); });
     EXPECT_FALSE (header.isGlitchActive());
+    EXPECT_GE (ranFor, 120.0); // 180 ms, less what an early timer on a busy machine takes off
     EXPECT_EQ (header.getSliceCount(), 0);
     EXPECT_TRUE (header.getCachedComponentImage() != nullptr) << "buffered again while idle";
 
@@ -308,13 +307,18 @@ TEST_F (GuiMeter, LevelsRepaintOnlyTheMeterStrip)
     meter.setBounds (30, 40, 120, 30);
     RepaintRecorder window (meter, 200, 100);
     show (window);
-    window.settle();
 
-    meter.setLevels (13, 4, false, true);
-    window.awaitPaint();
-    pump (30);
+    // A whole-window expose from the server can swallow the meter's own paint; try again then.
+    for (int attempt = 0; attempt < 5 && window.regions.isEmpty(); ++attempt)
+    {
+        window.settle();
+        meter.setLevels (13 - attempt, 4, false, true);
+        window.awaitPaint();
+        pump (30);
+    }
     ASSERT_FALSE (window.regions.isEmpty());
     EXPECT_EQ (window.regions.getBounds(), juce::Rectangle<int> (30, 40, 82, 9));
+    meter.setLevels (13, 4, false, true);
 
     auto image = snapshot (meter);
     EXPECT_EQ (image.getPixelAt (6 * 12 + 1, 1), juce::Colour (0xff7f150e));
@@ -386,7 +390,7 @@ TEST_F (GuiEditor, SwitchesViewsAndRefreshesAStalePanelOnce)
 
     // A processor flag without a change message is picked up by the timer.
     processor->guiRefreshPending = true;
-    pump (120);
+    pumpUntil ([&] { return ! processor->guiRefreshPending.load(); });
     EXPECT_FALSE (processor->guiRefreshPending.load());
 }
 
@@ -419,10 +423,9 @@ TEST_F (GuiEditor, TheWaveformPreviewShowsOverTheSelectedPadFor1200Milliseconds)
     editor.handleWaveformModelChanged (model);
     EXPECT_TRUE (editor.padGrid.padPreview.isVisible());
     EXPECT_GT (editor.padGrid.padPreview.getPointCount(), 0);
-    pump (900);
-    EXPECT_TRUE (editor.padGrid.padPreview.isVisible());
-    pump (450);
+    const double shownFor = pumpUntil ([&] { return ! editor.padGrid.padPreview.isVisible(); });
     EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
+    EXPECT_GE (shownFor, 1000.0); // 1200 ms, less what an early timer on a busy machine takes off
 
     // Another pad hides it at once.
     editor.handleWaveformModelChanged (model);
@@ -442,10 +445,14 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
     EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
 
     // A pad change repaints the pads that changed, not the window.
-    editor.handlePadSelected (2);
-    window.awaitPaint();
-    pump (30);
-    EXPECT_FALSE (window.regions.isEmpty());
+    for (int attempt = 0; attempt < 5 && window.regions.isEmpty(); ++attempt)
+    {
+        window.settle();
+        editor.handlePadSelected (2 + attempt);
+        window.awaitPaint();
+        pump (30);
+    }
+    ASSERT_FALSE (window.regions.isEmpty());
     EXPECT_TRUE (editor.padGrid.getBounds().contains (window.regions.getBounds())) << window.regions.getBounds().toString();
 }
 

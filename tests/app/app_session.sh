@@ -25,6 +25,13 @@ with_app_window() {
             sleep 0.2
         done
         if [ -z "$win" ]; then echo "no TAMZO window appeared"; kill $pid 2>/dev/null; exit 1; fi
+        # The window is named before the editor gives it its size; on a busy machine that takes a
+        # while, and a click aimed by the early geometry misses.
+        for i in $(seq 1 100); do
+            width=$(xdotool getwindowgeometry --shell "$win" 2>/dev/null | sed -n "s/^WIDTH=//p")
+            [ "${width:-0}" -ge 1126 ] && break
+            sleep 0.2
+        done
         sleep 1
         eval "$action"
         status=$?

@@ -306,7 +306,7 @@ juce::String drumContentHash (const juce::ValueTree& tree)
     return contentHash (drum);
 }
 
-juce::String makeStableContentId (const juce::String& name)
+juce::String makeStableContentId (const juce::String& name, const juce::String& whenEmpty)
 {
     const auto lower = name.trim().toLowerCase();
 
@@ -328,6 +328,6 @@ juce::String makeStableContentId (const juce::String& name)
         }
     }
 
-    return result.isEmpty() ? juce::String ("preset") : result;
+    return result.isEmpty() ? whenEmpty : result;
 }
 } // namespace tamzo::presets

@@ -24,6 +24,6 @@ juce::String drumContentHash (const juce::ValueTree& tree);
 juce::String hashCanonicalText (const juce::String& canonicalText);
 
 // A stable id fragment from a display name: lower-case letters and digits, runs of anything
-// else turned into one "-", no leading or trailing "-"; "preset" when nothing is left.
-juce::String makeStableContentId (const juce::String& name);
+// else turned into one "-", no leading or trailing "-"; `whenEmpty` when nothing is left.
+juce::String makeStableContentId (const juce::String& name, const juce::String& whenEmpty = "preset");
 } // namespace tamzo::presets

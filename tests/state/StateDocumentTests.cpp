@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace
 {
 using tamzo::state::isAcceptableStateDocument;
@@ -176,5 +178,26 @@ TEST (StateDocument, FilesAreCheckedBeforeTheyAreRead)
 
     EXPECT_FALSE (tamzo::state::readStateTreeFile (home.folder().getChildFile ("missing")).isValid());
     EXPECT_FALSE (tamzo::state::readStateTreeFile (home.folder()).isValid());
+}
+
+TEST (StateDocument, OnlyRegularFilesAreReadSoNothingNamedLikeAPresetCanBlock)
+{
+    // Opening a FIFO waits for a writer that may never come; a device never ends.
+    tamzo::test::TemporaryHome home;
+    const auto fifo = home.folder().getChildFile ("pipe.tamzopreset");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = home.folder().getChildFile ("zero.tamzopreset");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    const auto linked = home.folder().getChildFile ("linked.tamzopreset");
+    home.folder().getChildFile ("real.tamzopreset").replaceWithText ("<PLOVEKState presetName=\"Real\"/>");
+    ASSERT_TRUE (home.folder().getChildFile ("real.tamzopreset").createSymbolicLink (linked, true));
+
+    for (const auto& file : { fifo, device })
+    {
+        EXPECT_EQ (tamzo::state::readStateDocumentText (file), "") << file.getFileName();
+        EXPECT_FALSE (tamzo::state::readStateTreeFile (file).isValid()) << file.getFileName();
+        EXPECT_EQ (tamzo::state::parseStateXmlFile (file), nullptr) << file.getFileName();
+    }
+    EXPECT_EQ (tamzo::state::readStateTreeFile (linked)["presetName"].toString(), "Real") << "a link to a file is read";
 }
 } // namespace

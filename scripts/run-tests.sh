@@ -15,8 +15,9 @@ cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$tsan_dir" -j "$(nproc)" --target tamzo_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # The GUI tests ("Gui..." suites) drive X11 windows, whose uninstrumented libraries the sanitizer
-# cannot follow; they run in the release pass only.
-(cd "$tsan_dir" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -E "^(Standalone|Gui)")
+# cannot follow; they run in the release pass only. So do the offline renders of each factory
+# document ("FactoryDocumentSound/..."): one thread each, and a quarter hour under the sanitizer.
+(cd "$tsan_dir" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -E "^(Standalone|Gui|FactoryDocumentSound/)")
 
 # The state reader takes documents from anywhere (preset files, host blobs): a coverage-guided
 # fuzzer feeds it arbitrary bytes through both roads for a bounded time.

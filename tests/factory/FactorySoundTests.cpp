@@ -105,12 +105,12 @@ double ringTime (const std::vector<float>& x, size_t from, size_t to)
     return (double) (last - loudestAt) * 0.01;
 }
 
-class FactoryDocumentSound : public FactorySound,
+class EachFactoryDocument : public FactorySound,
                              public ::testing::WithParamInterface<tamzo::test::FactoryDocumentShape>
 {
 };
 
-TEST_P (FactoryDocumentSound, PlaysAndEveryLaneWithHitsSounds)
+TEST_P (EachFactoryDocument, PlaysAndEveryLaneWithHitsSounds)
 {
     const auto document = tamzo::test::embeddedTree (GetParam().fileName);
     const auto mix = render (document);
@@ -134,7 +134,7 @@ TEST_P (FactoryDocumentSound, PlaysAndEveryLaneWithHitsSounds)
 }
 
 // One test per document, so that they run side by side.
-INSTANTIATE_TEST_SUITE_P (EmbeddedDocuments, FactoryDocumentSound, ::testing::ValuesIn (tamzo::test::factoryDocumentShapes()),
+INSTANTIATE_TEST_SUITE_P (FactoryDocumentSound, EachFactoryDocument, ::testing::ValuesIn (tamzo::test::factoryDocumentShapes()),
                           [] (const ::testing::TestParamInfo<tamzo::test::FactoryDocumentShape>& info)
                           {
                               std::string name;

@@ -1,3 +1,4 @@
+#include "library/DependencyIndex.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
@@ -6,8 +7,10 @@
 
 #include <chrono>
 
-// The library index as the metadata scanner builds it at every rescan, over a large user library:
-// 200 kits, each with nine drums of its own, and 200 sequences, all of the size the app writes.
+// The library's two indexes over a large user library: 200 kits, each with nine drums of its own,
+// 200 sequences and, for the dependency index, 500 patches, all of the size the app writes. The
+// asset index is what the metadata scanner builds at every rescan; the dependency index is built
+// afresh for every question a save asks.
 namespace
 {
 using Type = TamzoPresetManager::PresetFileType;
@@ -42,9 +45,19 @@ struct GeneratedLibrary
     std::unique_ptr<PLOVEKAudioProcessor> processor = std::make_unique<PLOVEKAudioProcessor>();
     TamzoPresetManager& manager = *processor->presetManager;
 
-    GeneratedLibrary()
+    explicit GeneratedLibrary (int numPatches = 0)
     {
         const auto state = processor->captureCurrentStateSnapshot();
+        for (int p = 0; p < numPatches; ++p)
+        {
+            auto patch = state.createCopy();
+            patch.setProperty ("presetName", "Patch " + juce::String (p), nullptr);
+            patch.setProperty ("presetId", "user-patch-" + juce::String (p), nullptr);
+            patch.setProperty ("linkedKitId", kitId (p % numKits), nullptr);
+            patch.setProperty ("linkedSequenceId", sequenceId (p % numSequences), nullptr);
+            write (manager.getUserPresetDirectory (Type::Patch).getChildFile (fileName ("p", p, ".tamzopreset")), patch);
+        }
+
         for (int k = 0; k < numKits; ++k)
         {
             auto kit = tamzo::presets::buildSnapshotForPresetType (state, Type::Kit);
@@ -77,8 +90,7 @@ struct GeneratedLibrary
 
     ~GeneratedLibrary()
     {
-        for (auto type : { Type::Kit, Type::Drum, Type::Sequence })
-            manager.getUserPresetDirectory (type).deleteRecursively();
+        manager.getUserPresetDirectory (Type::Patch).deleteRecursively();
     }
 
     void setPending (bool pending)
@@ -164,3 +176,18 @@ void LibraryIndexLookupAgainstFolderSearch (benchmark::State& state)
 }
 BENCHMARK (LibraryIndexLookupAgainstFolderSearch)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+// What one question of a save costs: every user patch and kit parsed.
+void DependencyIndexBuild (benchmark::State& state)
+{
+    constexpr int numPatches = 500;
+    GeneratedLibrary library (numPatches);
+    for (auto _ : state)
+    {
+        auto index = library.manager.buildDependencyIndex();
+        benchmark::DoNotOptimize (index.kitsByDrum.size());
+    }
+    state.counters["files_per_second"] = benchmark::Counter ((double) (numPatches + numKits),
+                                                             benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK (DependencyIndexBuild)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);

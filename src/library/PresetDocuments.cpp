@@ -241,6 +241,40 @@ juce::String sanitisePresetFileStem (const juce::String& name)
     return stem.isEmpty() ? juce::String ("Untitled") : stem;
 }
 
+juce::String normaliseDerivedDrumBaseName (const juce::String& kitName)
+{
+    // "HH OPEN" before "HH", so an open hat is never cut to "… OPEN".
+    static const juce::StringArray suffixes { "HH OPEN", "TOM 1", "TOM 2", "TOM 3", "KICK", "SNARE",
+                                              "CLAP", "HH", "CRASH", "PATCH", "KIT" };
+
+    auto base = kitName.trim();
+    if (base.isEmpty())
+        base = "Untitled";
+
+    for (bool cut = true; cut;)
+    {
+        cut = false;
+        const auto upper = base.toUpperCase().trim();
+        for (const auto& suffix : suffixes)
+        {
+            if (upper == suffix)
+            {
+                base = "Untitled";
+                cut = true;
+                break;
+            }
+            if (upper.endsWith (" " + suffix))
+            {
+                base = base.dropLastCharacters (suffix.length() + 1).trim();
+                cut = true;
+                break;
+            }
+        }
+    }
+
+    return base.isNotEmpty() ? base : juce::String ("Untitled");
+}
+
 //==============================================================================
 juce::String makeAssetId (AssetKind kind)
 {

@@ -71,6 +71,10 @@ void copyNamedRootProperties (const juce::ValueTree& source, juce::ValueTree& de
 // each run of anything else; "Untitled" when nothing is left.
 juce::String sanitisePresetFileStem (const juce::String& name);
 
+// The name a kit lends to the drums forked from it: the trimmed name without trailing lane or kind
+// words ("808 Kit Kick" gives "808"); "Untitled" when nothing else is left.
+juce::String normaliseDerivedDrumBaseName (const juce::String& kitName);
+
 //==============================================================================
 // Ids
 

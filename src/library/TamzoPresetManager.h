@@ -18,6 +18,8 @@ struct PresetBuilder;
 
 namespace tamzo::presets
 {
+struct DependencyIndex;
+
 // What a pending host state links to, by name, reported by the index build before it has parsed
 // the whole library, so the browser can name the restored patch's parts at once. A name that was
 // not found is empty.
@@ -156,6 +158,36 @@ public:
     // before a complete index is published: the next build will find the file.
     void upsertPublishedLibraryAsset (PresetFileType type, const juce::String& id, const juce::ValueTree& state,
                                       const juce::File& file) const;
+
+    //==============================================================================
+    // Writing library assets (message thread). Each returns the first failure, whose message says
+    // what failed; documents written before it stay.
+
+    // A free file for a new asset of the kind, named after `name` (the suggested preset name when
+    // empty): "Big-Room.tamzokit", else "Big-Room 2.tamzokit" and so on, else a random tag. A drum
+    // goes to the folder of `laneIndex`; a patch to the user preset root.
+    juce::File makeUniqueAssetFile (PresetFileType type, const juce::String& name, int laneIndex) const;
+
+    // Which patches link each kit and sequence, and which user kits refer to each drum, as the
+    // files say now.
+    tamzo::presets::DependencyIndex buildDependencyIndex() const;
+
+    // One drum document holding `voice` on the lane, "library" or "internal"; published to the
+    // asset index once written.
+    juce::Result writeDrumAsset (const juce::ValueTree& voice, int laneIndex, const juce::String& name,
+                                 const juce::String& drumId, const juce::File& file, bool isLibrary) const;
+
+    // The sequence part of `state` as a document; `written` receives it on success only.
+    juce::Result writeSequenceAsset (const juce::ValueTree& state, const juce::String& name,
+                                     const juce::String& sequenceId, const juce::File& file,
+                                     juce::ValueTree& written) const;
+
+    // The kit part of `state` with a reference per lane, copy-on-write drum by drum: a lane's drum
+    // is kept when unchanged, written over when only this kit uses it, otherwise forked into a new
+    // "internal" drum. The drums written are published; the kit is the caller's to publish.
+    // `written` receives the kit document on success only.
+    juce::Result writeKitGraph (const juce::ValueTree& state, const juce::String& name, const juce::String& kitId,
+                                const juce::File& file, juce::ValueTree& written, bool libraryKit) const;
 
     //==============================================================================
     // Factory list

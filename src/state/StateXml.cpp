@@ -48,7 +48,9 @@ bool startsWithIgnoreCase (CharPointer p, const char* prefix) noexcept
 class StateDocumentScanner
 {
 public:
-    explicit StateDocumentScanner (const juce::String& text) : p (text.getCharPointer()) {}
+    // With `rootStartTagOnly`, the scan ends once the root element's name and attributes are read.
+    explicit StateDocumentScanner (const juce::String& text, bool rootStartTagOnly = false)
+        : p (text.getCharPointer()), startTagOnly (rootStartTagOnly) {}
 
     bool scanDocument()
     {
@@ -64,6 +66,7 @@ public:
 
 private:
     CharPointer p;
+    bool startTagOnly = false;
     int depth = 0;
     int elements = 0;
     int attributes = 0;
@@ -196,6 +199,8 @@ private:
             if (c == '>')
             {
                 ++p;
+                if (startTagOnly)
+                    return true;
                 if (++depth > Limits::maxDepth)
                     return false;
                 const auto ok = scanChildren();
@@ -333,7 +338,9 @@ juce::String readStateDocumentText (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& text)
 {
-    if (! isAcceptableStateDocument (text))
+    // The reader goes no further than the root's start tag, so neither does the check.
+    if (text.isEmpty() || std::strlen (text.toRawUTF8()) > Limits::maxTextBytes
+        || ! StateDocumentScanner (text, true).scanDocument())
         return {};
 
     return juce::XmlDocument (text).getDocumentElement (true);

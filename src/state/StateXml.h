@@ -35,7 +35,8 @@ std::unique_ptr<juce::XmlElement> parseStateXmlFile (const juce::File& file);
 juce::String readStateDocumentText (const juce::File& file);
 
 // Only the root element of a document, with its attributes and without children: enough to read
-// an id without building the whole tree. The text passes the same check as a full parse.
+// an id without building the whole tree. The text up to the end of the root's start tag passes
+// the same check as a full parse; the rest is neither checked nor read.
 std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& text);
 
 // The value tree of a parsed document. Text content has no place in a state tree and is left

@@ -1,0 +1,218 @@
+#include "library/AssetFiles.h"
+#include "library/DependencyIndex.h"
+#include "library/LibraryFiles.h"
+#include "support/LibraryFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Type = TamzoPresetManager::PresetFileType;
+using tamzo::test::makeKit;
+using tamzo::test::makeSequence;
+
+class AssetFiles : public tamzo::test::LibraryTest
+{
+protected:
+    static juce::String expectedText (const juce::ValueTree& tree)
+    {
+        return tree.createXml()->toString();
+    }
+
+    // Every file left in a folder, hidden ones included.
+    static juce::StringArray filesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : tamzo::files::listFiles (folder, {}, false))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    static void touch (const juce::File& file)
+    {
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+};
+
+// Fails every write beyond a few bytes, as a full disk would; works for root as well, whom folder
+// permissions do not stop.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { bytes, previous.rlim_max };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (AssetFiles, WritesReplaceTheTargetWholeOrFailWithTheStepThatFailed)
+{
+    const auto folder = home.folder().getChildFile ("lib");
+    const auto kit = makeKit ("user-kit-1", 0.5, "Big Room");
+
+    // A new nested folder.
+    const auto nested = folder.getChildFile ("a/b/c/Big-Room.tamzokit");
+    ASSERT_TRUE (tamzo::presets::writeXmlAtomically (kit, nested).wasOk());
+    EXPECT_EQ (nested.loadFileAsString(), expectedText (kit));
+
+    // A longer old file leaves no rest behind.
+    const auto target = folder.getChildFile ("kit.tamzokit");
+    ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("old ", 20000)));
+    const auto small = makeSequence ("s", 96.0, "S");
+    ASSERT_TRUE (tamzo::presets::writeXmlAtomically (small, target).wasOk());
+    EXPECT_EQ (target.loadFileAsString(), expectedText (small));
+
+    // Every document starts with the declaration and ends its lines with "\r\n".
+    for (const auto& file : { nested, target })
+    {
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        EXPECT_EQ (text.replace ("\r\n", "").indexOfChar ('\n'), -1);
+        EXPECT_GT (text.indexOf ("\r\n"), 0);
+    }
+
+    const auto before = target.loadFileAsString();
+    const struct
+    {
+        const char* what;
+        juce::ValueTree tree;
+        juce::File file;
+        juce::String message;
+    } failures[] = {
+        { "invalid tree", {}, folder.getChildFile ("none.tamzokit"), "Could not serialise preset state." },
+        { "folder under a file", kit, target.getChildFile ("x.tamzokit"),
+          "Could not create preset directory: " + target.getFullPathName() },
+        { "folder in place of the target", kit, folder.getChildFile ("a"),
+          "Could not atomically replace preset file: " + folder.getChildFile ("a").getFullPathName() },
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (tamzo::presets::writeXmlAtomically (c.tree, c.file).getErrorMessage(), c.message);
+    }
+    EXPECT_FALSE (folder.getChildFile ("none.tamzokit").exists());
+    EXPECT_TRUE (folder.getChildFile ("a/b/c").isDirectory());
+    EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "kit.tamzokit");
+
+    // Nothing can be written: the target keeps its bytes and no temporary file stays.
+    {
+        const FileSizeLimit fullDisk (16);
+        EXPECT_EQ (tamzo::presets::writeXmlAtomically (kit, target).getErrorMessage(),
+                   "Could not write temporary preset file: " + target.getFullPathName());
+    }
+    EXPECT_EQ (target.loadFileAsString(), before);
+    EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "kit.tamzokit");
+
+    // A folder without write permission does the same, where permissions apply.
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    if (::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0)
+    {
+        EXPECT_EQ (tamzo::presets::writeXmlAtomically (kit, target).getErrorMessage(),
+                   "Could not write temporary preset file: " + target.getFullPathName());
+        EXPECT_EQ (target.loadFileAsString(), before);
+        EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "kit.tamzokit");
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+}
+
+TEST_F (AssetFiles, AWriteStoppedBeforeTheMoveLeavesNothingAScanTakesForADocument)
+{
+    const auto kits = manager.getUserPresetDirectory (Type::Kit);
+    const auto target = kits.getChildFile ("Big-Room.tamzokit");
+    ASSERT_TRUE (tamzo::presets::writeXmlAtomically (makeKit ("user-kit-1", 0.5, "Old"), target).wasOk());
+
+    juce::File leftover;
+    ASSERT_TRUE (tamzo::presets::writeTemporaryXml (makeKit ("user-kit-1", 0.5, "New"), target, leftover).wasOk());
+    const auto patch = makePatch ("P", 0.1, "user-kit-1");
+    juce::File patchLeftover;
+    ASSERT_TRUE (tamzo::presets::writeTemporaryXml (patch, manager.getUserPresetDirectory (Type::Patch).getChildFile ("P.tamzopreset"),
+                                                    patchLeftover).wasOk());
+
+    ASSERT_TRUE (leftover.existsAsFile());
+    EXPECT_TRUE (leftover.isHidden());
+    EXPECT_EQ (leftover.getParentDirectory(), kits);
+    EXPECT_TRUE (leftover.loadFileAsString().contains ("\"New\""));
+
+    const juce::StringArray libraryExtensions { ".tamzopreset", ".tamzokit", ".tamzoseq", ".tamzopattern",
+                                                ".drum", ".tamzodrum", ".tamzovoice" };
+    EXPECT_FALSE (tamzo::files::hasExtension (leftover, libraryExtensions));
+    EXPECT_FALSE (tamzo::files::hasExtension (patchLeftover, libraryExtensions));
+    EXPECT_EQ (tamzo::files::listFiles (manager.getUserPresetDirectory (Type::Patch), libraryExtensions).size(), 1u);
+
+    int reported = 0;
+    const auto index = manager.buildLibraryAssetIndex ({}, {}, [&reported] (Type, const juce::File&, const juce::ValueTree&) { ++reported; });
+    EXPECT_EQ (reported, 1);
+    EXPECT_EQ (index.find (Type::Kit, "user-kit-1")["presetName"].toString(), "Old");
+    juce::File found;
+    EXPECT_EQ (manager.findAssetState (Type::Kit, "user-kit-1", &found)["presetName"].toString(), "Old");
+    EXPECT_EQ (found, target);
+    EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 0);
+
+    // The next write to the target goes through, and the leftover is not the program's to delete.
+    ASSERT_TRUE (tamzo::presets::writeXmlAtomically (makeKit ("user-kit-1", 0.5, "Newer"), target).wasOk());
+    EXPECT_TRUE (target.loadFileAsString().contains ("\"Newer\""));
+    EXPECT_TRUE (leftover.existsAsFile());
+}
+
+TEST_F (AssetFiles, NewAssetsGetTheFirstFreeNumberedNameThenATag)
+{
+    const auto kits = manager.getUserPresetDirectory (Type::Kit);
+    const auto named = [&] (const char* file) { return kits.getChildFile (file); };
+
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Kit, "Big Room", -1), named ("Big-Room.tamzokit"));
+    touch (named ("Big-Room.tamzokit"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Kit, "Big Room", -1), named ("Big-Room 2.tamzokit"));
+    touch (named ("Big-Room 3.tamzokit"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Kit, "Big Room", -1), named ("Big-Room 2.tamzokit"));
+    touch (named ("Big-Room 2.tamzokit"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Kit, "  Big Room ", -1), named ("Big-Room 4.tamzokit"));
+
+    for (int number = 4; number <= 9999; ++number)
+        touch (kits.getChildFile ("Big-Room " + juce::String (number) + ".tamzokit"));
+    const auto tagged = manager.makeUniqueAssetFile (Type::Kit, "Big Room", -1);
+    EXPECT_EQ (tagged.getParentDirectory(), kits);
+    const auto stem = tagged.getFileNameWithoutExtension();
+    EXPECT_TRUE (stem.startsWith ("Big-Room "));
+    EXPECT_EQ (stem.fromFirstOccurrenceOf (" ", false, false).length(), 8);
+    EXPECT_TRUE (stem.fromFirstOccurrenceOf (" ", false, false).containsOnly ("0123456789abcdef"));
+    EXPECT_EQ (tagged.getFileExtension(), ".tamzokit");
+
+    // A folder of that name is not a file: it is handed back, and the write will say it failed.
+    ASSERT_TRUE (named ("Deep.tamzokit").createDirectory().wasOk());
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Kit, "Deep", -1), named ("Deep.tamzokit"));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (processor->stateLock);
+        processor->presetName = "Bright Room";
+    }
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Sequence, {}, -1),
+               manager.getUserPresetDirectory (Type::Sequence).getChildFile ("Bright-Room.tamzoseq"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Drum, "808 HH OPEN", 3),
+               manager.getDrumPresetDirectory (3).getChildFile ("808-HH-OPEN.drum"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Drum, {}, 0),
+               manager.getDrumPresetDirectory (0).getChildFile ("Bright-Room-Kick.drum"));
+    touch (manager.getUserPresetDirectory (Type::Patch).getChildFile ("Bright-Room.tamzopreset"));
+    EXPECT_EQ (manager.makeUniqueAssetFile (Type::Patch, "Bright Room", -1),
+               manager.getUserPresetDirectory (Type::Patch).getChildFile ("Bright-Room 2.tamzopreset"));
+}
+} // namespace

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -82,14 +84,29 @@ juce::ValueTree readEmbeddedDocument (const tamzo::factory::DocumentLookup& look
         return {};
 
     // These are the program's own documents, so they skip the checks that outside documents
-    // pass before they are read: those cost as much again as the parse, and the list is most of
-    // the processor's start-up.
-    juce::XmlDocument document (juce::String::fromUTF8 (data, size));
-    const auto xml = document.getDocumentElement();
-    if (xml == nullptr)
-        return {};
+    // pass before they are read: those cost as much again as the parse.
+    const auto parse = [data, size]
+    {
+        juce::XmlDocument document (juce::String::fromUTF8 (data, size));
+        const auto xml = document.getDocumentElement();
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    };
 
-    return juce::ValueTree::fromXml (*xml);
+    // The embedded bytes never change, so each is parsed once per process and every processor
+    // takes a copy: parsing was most of a processor's construction. Bytes from anywhere else are
+    // parsed every time.
+    int embeddedSize = 0;
+    if (data != BinaryData::getNamedResource (fileName, embeddedSize) || embeddedSize != size)
+        return parse();
+
+    static std::mutex cacheLock;
+    static std::map<const char*, juce::ValueTree> parsedDocuments;
+
+    const std::lock_guard<std::mutex> lock (cacheLock);
+    auto found = parsedDocuments.find (data);
+    if (found == parsedDocuments.end())
+        found = parsedDocuments.emplace (data, parse()).first;
+    return found->second.createCopy();
 }
 } // namespace
 

@@ -362,6 +362,7 @@ private:
     void keepTextureReferences (const TextureSet& set);
     void keepTextureReferences (const std::array<DrumVoiceState, tamzo::numVoices>& states);
     void releaseUnusedTextureReferences() noexcept;
+    void releaseRetiredTextureSets() noexcept;
 
     // Which request the preview is playing: the requester counts its starts under previewMutex,
     // the callback remembers the last one it copied, and the first block of a new one starts it

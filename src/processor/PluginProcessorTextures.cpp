@@ -1,71 +1,99 @@
 #include "processor/PluginProcessor.h"
 
-#include <new>
+#include "library/LibraryFiles.h"
+#include "processor/TextureFileCheck.h"
 
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
+#include <algorithm>
+#include <new>
 
 namespace
 {
-// Sets a publication replaces stay referenced this long before the publisher lets go of them.
+// Sets a publication replaces stay referenced at most this long before the publisher lets go of them.
 constexpr size_t maxRetiredTextureSets = 64;
-
-// The longest texture we decode: 2^26 frames, about 25 minutes at 44.1 kHz and nearly six at
-// 192 kHz, 512 MiB as stereo floats. A header may declare any length at all; past this it is
-// treated as unreadable rather than handed to an allocation that cannot succeed.
-constexpr juce::int64 maxTextureLengthInSamples = juce::int64 { 1 } << 26;
-
-// Only a regular file can be decoded: opening a FIFO waits for a writer that may never come,
-// and a device never ends.
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
-}
 
 juce::Result couldNotRead (const juce::File& file)
 {
     return juce::Result::fail ("Could not read texture file: " + file.getFullPathName());
+}
+
+// The first registered format that takes the file by its name and reads the already opened
+// stream, as the format manager would choose it; the reader then owns the stream.
+std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                       std::unique_ptr<juce::InputStream>& stream)
+{
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file) || ! stream->setPosition (0))
+            continue;
+
+        if (auto* reader = format->createReaderFor (stream.get(), false))
+        {
+            stream.release();
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+    }
+    return {};
 }
 } // namespace
 
 juce::Result PLOVEKAudioProcessor::loadTextureSample (const juce::File& file, const juce::String& storedPath,
                                                       LoadedTextureSample& out) const
 {
-    if (! isRegularFile (file))
+    using namespace tamzo::textures;
+
+    // Only a regular file can be decoded: opening a FIFO waits for a writer that may never come,
+    // and a device never ends.
+    if (! tamzo::files::isRegularFile (file))
         return couldNotRead (file);
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->numChannels < 1)
+    // One stream for the check and the decode, so both see the same bytes.
+    auto fileStream = std::make_unique<juce::FileInputStream> (file);
+    if (! fileStream->openedOk())
         return couldNotRead (file);
 
-    const auto length = reader->lengthInSamples;
-    if (length < 1)
+    const auto fileSize = fileStream->getTotalLength();
+    PcmLayout layout;
+    const auto check = checkPcmContainer (*fileStream, layout);
+    if (check == ContainerCheck::refused)
+        return couldNotRead (file);
+
+    std::unique_ptr<juce::InputStream> stream = std::move (fileStream);
+    if (check == ContainerCheck::acceptable)
+        stream = hideOtherChunks (std::move (stream), layout);
+
+    const auto reader = createReader (formatManager, file, stream);
+    if (reader == nullptr)
+        return couldNotRead (file);
+
+    const auto frames = framesToDecode (*reader, check, layout, fileSize);
+    if (! frames.has_value())
+        return couldNotRead (file);
+
+    if (*frames < 1)
         return juce::Result::fail ("Texture file is empty: " + file.getFileName());
-
-    if (length > maxTextureLengthInSamples)
-        return couldNotRead (file);
 
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
     try
     {
-        buffer = std::make_shared<juce::AudioBuffer<float>> (reader->numChannels >= 2 ? 2 : 1, (int) length);
+        buffer = std::make_shared<juce::AudioBuffer<float>> (reader->numChannels >= 2 ? 2 : 1, (int) *frames);
     }
     catch (const std::bad_alloc&)
     {
         return couldNotRead (file);
     }
 
-    if (! reader->read (buffer.get(), 0, (int) length, 0, true, true))
+    // A stream can describe itself again halfway through (a second FLAC stream header); what it
+    // said first is what the samples were checked against.
+    const auto sampleRate = reader->sampleRate;
+    const auto numChannels = reader->numChannels;
+    if (! reader->read (buffer.get(), 0, (int) *frames, 0, true, true)
+        || reader->sampleRate != sampleRate || reader->numChannels != numChannels)
         return couldNotRead (file);
 
+    clearNonFiniteSamples (*buffer);
+
     out.buffer = std::move (buffer);
-    out.sampleRate = reader->sampleRate;
+    out.sampleRate = sampleRate;
     out.path = storedPath;
     return juce::Result::ok();
 }
@@ -84,6 +112,19 @@ void PLOVEKAudioProcessor::publishLoadedTextureSamples (TextureSet set)
 
     keepTextureReferences (set);
     loadedTextureSamples.store (std::make_shared<const TextureSet> (std::move (set)));
+    releaseRetiredTextureSets();
+}
+
+void PLOVEKAudioProcessor::releaseRetiredTextureSets() noexcept
+{
+    // A retired set is held by this list and by the snapshot's own record of what it published;
+    // any further reference is a reader's. One that no reader holds leaves the list now. The
+    // snapshot frees it once no reader can still reach it, here on the publisher's side, so
+    // memory follows what is in use rather than the last 64 publications.
+    retiredTextureSets.erase (std::remove_if (retiredTextureSets.begin(), retiredTextureSets.end(),
+                                              [] (const auto& retired) { return retired.use_count() <= 2; }),
+                              retiredTextureSets.end());
+    loadedTextureSamples.collect();
     textureReferenceKeeper.collect();
 }
 
@@ -124,6 +165,5 @@ void PLOVEKAudioProcessor::keepTextureReferences (const std::array<DrumVoiceStat
 void PLOVEKAudioProcessor::releaseUnusedTextureReferences() noexcept
 {
     const juce::ScopedLock lock (retiredTextureSetsLock);
-    loadedTextureSamples.collect();
-    textureReferenceKeeper.collect();
+    releaseRetiredTextureSets();
 }

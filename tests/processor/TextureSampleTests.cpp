@@ -1,5 +1,6 @@
 #include "library/TamzoPresetManager.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioFileFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <atomic>
@@ -12,44 +13,8 @@ namespace
 {
 using Processor = PLOVEKAudioProcessor;
 
-// The value a fixture writes at sample i of channel c: each channel is recognisable after decoding.
-float fixtureValue (int channel, int i)
-{
-    return 0.1f * (float) (channel + 1) + 0.001f * (float) (i % 16);
-}
-
-juce::File writeAudioFixture (const juce::File& file, juce::AudioFormat& format, int channels, int numSamples,
-                              double sampleRate)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return {};
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 16, {}, 0));
-    if (writer == nullptr)
-        return {};
-    stream.release(); // the writer owns it now
-
-    juce::AudioBuffer<float> data (channels, std::max (numSamples, 1));
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < data.getNumSamples(); ++i)
-            data.setSample (c, i, fixtureValue (c, i));
-
-    if (numSamples > 0)
-        writer->writeFromAudioSampleBuffer (data, 0, numSamples);
-    return file;
-}
-
-std::unique_ptr<juce::AudioFormat> makeFormat (const juce::String& extension)
-{
-    if (extension == ".aiff")
-        return std::make_unique<juce::AiffAudioFormat>();
-    if (extension == ".flac")
-        return std::make_unique<juce::FlacAudioFormat>();
-    return std::make_unique<juce::WavAudioFormat>();
-}
+using tamzo::test::fixtureValue;
+using tamzo::test::writeAudioFixture;
 
 void writeFourCC (juce::MemoryOutputStream& out, const char* code) { out.write (code, 4); }
 
@@ -142,7 +107,7 @@ TEST_F (TextureSamples, FilesDecodeToTheirFirstOneOrTwoChannels)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.extension) + " with " + juce::String (c.fileChannels) + " channels");
-        auto format = makeFormat (c.extension);
+        auto format = tamzo::test::makeAudioFormat (c.extension);
         const auto file = writeAudioFixture (folder.getChildFile ("tex" + juce::String (c.fileChannels) + c.extension),
                                              *format, c.fileChannels, 1000, 48000.0);
         ASSERT_TRUE (file.existsAsFile());
@@ -358,11 +323,8 @@ TEST_F (TextureSamples, OnlyCompleteEntriesCountAsLoaded)
     EXPECT_EQ ((*published)[7].buffer, set[7].buffer);
 }
 
-TEST_F (TextureSamples, ReplacedSetsStayRetiredForSixtyFourPublications)
+TEST_F (TextureSamples, ReplacedSetsAreFreedOnceNoReaderHoldsThem)
 {
-    const auto first = processor->getLoadedTextureSamples();
-    ASSERT_NE (first, nullptr);
-
     auto isRetired = [this] (const std::shared_ptr<const Processor::TextureSet>& set)
     {
         for (const auto& retired : processor->retiredTextureSets)
@@ -371,24 +333,36 @@ TEST_F (TextureSamples, ReplacedSetsStayRetiredForSixtyFourPublications)
         return false;
     };
 
+    // Nobody reads: each replaced set goes at its replacement.
+    std::weak_ptr<const Processor::TextureSet> first = processor->getLoadedTextureSamples();
     processor->publishLoadedTextureSamples ({});
-    ASSERT_FALSE (processor->retiredTextureSets.empty());
-    EXPECT_EQ (processor->retiredTextureSets.back(), first);
+    EXPECT_TRUE (first.expired());
+    EXPECT_TRUE (processor->retiredTextureSets.empty());
 
-    for (int i = 2; i <= 64; ++i)
+    // A reader's copy keeps its set retired, and alive, until the reader lets go.
+    auto held = processor->getLoadedTextureSamples();
+    processor->publishLoadedTextureSamples ({});
+    EXPECT_TRUE (isRetired (held));
+    std::weak_ptr<const Processor::TextureSet> watched = held;
+    held.reset();
+    EXPECT_FALSE (watched.expired()) << "a reader's release must never be the one that frees";
+    processor->publishLoadedTextureSamples ({});
+    EXPECT_TRUE (watched.expired());
+    EXPECT_TRUE (processor->retiredTextureSets.empty());
+
+    // However many sets readers hold, the list keeps at most 64 of them.
+    std::vector<std::shared_ptr<const Processor::TextureSet>> readers;
+    for (int i = 0; i < 80; ++i)
     {
+        readers.push_back (processor->getLoadedTextureSamples());
         processor->publishLoadedTextureSamples ({});
-        EXPECT_TRUE (isRetired (first)) << "after " << i << " publications";
         EXPECT_LE (processor->retiredTextureSets.size(), 64u);
     }
-
+    EXPECT_EQ (processor->retiredTextureSets.size(), 64u);
+    readers.clear();
     processor->publishLoadedTextureSamples ({});
-    EXPECT_FALSE (isRetired (first));
-    EXPECT_EQ (processor->retiredTextureSets.size(), 64u);
-
-    for (int i = 0; i < 20; ++i)
-        processor->publishLoadedTextureSamples ({});
-    EXPECT_EQ (processor->retiredTextureSets.size(), 64u);
+    EXPECT_TRUE (processor->retiredTextureSets.empty());
+    EXPECT_EQ (processor->loadedTextureSamples.numHeld(), 1u);
 }
 
 //==============================================================================
@@ -456,6 +430,10 @@ TEST_F (TextureSamples, ReadersNeverWaitAllocateOrFreeWhilePublicationsRun)
         }
     });
 
+    // Publications now free what they replace and run fast: they start once the reader reads.
+    while (readerSets.load() == 0)
+        std::this_thread::yield();
+
     constexpr int publications = 3000;
     for (int i = 0; i < publications; ++i)
     {
@@ -478,10 +456,10 @@ TEST_F (TextureSamples, ReadersNeverWaitAllocateOrFreeWhilePublicationsRun)
     EXPECT_EQ (readerFrees.load(), 0);
     EXPECT_EQ (ledger.freedOnWatchedThread.load(), 0);
 
-    // With nobody reading, the publisher lets go of everything but the retired sets.
+    // With nobody reading, the publisher lets go of every replaced set and buffer.
     processor->publishLoadedTextureSamples ({});
-    EXPECT_LE (ledger.created.load() - ledger.freed.load(), 64);
-    EXPECT_LE (processor->loadedTextureSamples.numHeld(), 65u);
+    EXPECT_EQ (ledger.created.load() - ledger.freed.load(), 0);
+    EXPECT_EQ (processor->loadedTextureSamples.numHeld(), 1u);
 
     processor.reset();
     EXPECT_EQ (ledger.freed.load(), ledger.created.load());

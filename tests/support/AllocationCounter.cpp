@@ -32,11 +32,15 @@ namespace
 thread_local int countingDepth = 0;
 thread_local long threadAllocations = 0;
 thread_local long threadFrees = 0;
+thread_local long long threadBytes = 0;
 
-[[maybe_unused]] inline void noteAllocation() noexcept
+[[maybe_unused]] inline void noteAllocation (std::size_t size) noexcept
 {
     if (countingDepth > 0)
+    {
         ++threadAllocations;
+        threadBytes += (long long) size;
+    }
 }
 
 [[maybe_unused]] inline void noteFree (void* p) noexcept
@@ -49,7 +53,7 @@ thread_local long threadFrees = 0;
 namespace tamzo::test
 {
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept
-    : allocationsAtStart (threadAllocations), freesAtStart (threadFrees)
+    : allocationsAtStart (threadAllocations), freesAtStart (threadFrees), bytesAtStart (threadBytes)
 {
     ++countingDepth;
 }
@@ -61,6 +65,7 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 
 long ScopedAllocationCounter::allocations() const noexcept { return threadAllocations - allocationsAtStart; }
 long ScopedAllocationCounter::frees() const noexcept { return threadFrees - freesAtStart; }
+long long ScopedAllocationCounter::bytesAllocated() const noexcept { return threadBytes - bytesAtStart; }
 bool ScopedAllocationCounter::isAvailable() noexcept { return TAMZO_COUNT_ALLOCATIONS != 0; }
 } // namespace tamzo::test
 
@@ -75,13 +80,13 @@ void __libc_free (void*) noexcept;
 
 void* malloc (std::size_t size) noexcept
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size) noexcept
 {
-    noteAllocation();
+    noteAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
@@ -89,19 +94,19 @@ void* realloc (void* p, std::size_t size) noexcept
 {
     noteFree (p);
     if (size > 0 || p == nullptr)
-        noteAllocation();
+        noteAllocation (size);
     return __libc_realloc (p, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
@@ -110,7 +115,7 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size) noex
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
 
-    noteAllocation();
+    noteAllocation (size);
     auto* p = __libc_memalign (alignment, size);
     if (p == nullptr)
         return ENOMEM;

@@ -14,6 +14,9 @@ public:
     long allocations() const noexcept;
     long frees() const noexcept;
 
+    // The bytes asked for by those allocations, freed or not: a bound on what the work needed.
+    long long bytesAllocated() const noexcept;
+
     // False in builds whose allocator cannot be counted (sanitizers, other C libraries).
     static bool isAvailable() noexcept;
 
@@ -23,5 +26,6 @@ public:
 private:
     long allocationsAtStart = 0;
     long freesAtStart = 0;
+    long long bytesAtStart = 0;
 };
 } // namespace tamzo::test

@@ -1,0 +1,62 @@
+// Writes the texture fuzzer's seeds: small real files in every format a texture may have, made by
+// the framework's own writers, with and without the metadata chunks the readers parse.
+//   tamzo_texture_seeds <folder>
+#include "support/AudioFileFixtures.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: tamzo_texture_seeds <folder>" << std::endl;
+        return 2;
+    }
+
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    if (! folder.createDirectory())
+        return 1;
+
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::bwavDescription, "seed");
+    metadata.set (juce::WavAudioFormat::bwavOriginator, "tamzo");
+    metadata.set ("NumSampleLoops", "1");
+    metadata.set ("Loop0Start", "10");
+    metadata.set ("Loop0End", "90");
+    metadata.set ("NumCuePoints", "1");
+    metadata.set ("Cue0Offset", "20");
+    metadata.set ("NumCueLabels", "1");
+    metadata.set ("CueLabel0Text", "hit");
+    metadata.set (juce::WavAudioFormat::riffInfoTitle, "seed");
+
+    struct Seed
+    {
+        const char* name;
+        int channels;
+        int bits;
+        int quality;
+        bool withMetadata;
+    };
+    constexpr Seed seeds[] = {
+        { "mono16.wav", 1, 16, 0, false },   { "stereo24.wav", 2, 24, 0, false }, { "float32.wav", 1, 32, 0, false },
+        { "tagged8.wav", 1, 8, 0, true },    { "mono16.aiff", 1, 16, 0, false },  { "stereo8.aiff", 2, 8, 0, false },
+        { "mono16.flac", 1, 16, 0, false },  { "stereo24.flac", 2, 24, 0, false }, { "mono.ogg", 1, 16, 0, false },
+        { "stereo.ogg", 2, 16, 2, false },
+    };
+
+    for (const auto& seed : seeds)
+    {
+        const auto file = folder.getChildFile (seed.name);
+        auto format = tamzo::test::makeAudioFormat (file.getFileExtension());
+        if (! tamzo::test::writeAudioFixture (file, *format, seed.channels, 200, 44100.0, seed.bits,
+                                              seed.withMetadata ? metadata : juce::StringPairArray(), seed.quality)
+                  .existsAsFile())
+        {
+            std::cerr << "could not write " << seed.name << std::endl;
+            return 1;
+        }
+    }
+    return 0;
+}

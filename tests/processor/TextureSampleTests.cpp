@@ -1,11 +1,14 @@
 #include "library/TamzoPresetManager.h"
+#include "state/StateXml.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioFileFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -463,4 +466,51 @@ TEST_F (TextureSamples, ReadersNeverWaitAllocateOrFreeWhilePublicationsRun)
 
     processor.reset();
     EXPECT_EQ (ledger.freed.load(), ledger.created.load());
+}
+
+//==============================================================================
+TEST_F (TextureSamples, RestoringATexturedStateAgainAndAgainKeepsMemoryFlat)
+{
+    // Five textured voices of a second each, as a session names them, restored a hundred times.
+    auto& manager = *processor->presetManager;
+    manager.ensureTextureDirectoryExists();
+    juce::WavAudioFormat wav;
+    auto tree = processor->captureCurrentStateSnapshot();
+    for (int voice : { 0, 1, 5, 6, 7 })
+    {
+        const auto name = "hit" + juce::String (voice) + ".wav";
+        ASSERT_TRUE (writeAudioFixture (manager.getTextureDirectory().getChildFile (name), wav, 2, 44100, 44100.0).existsAsFile());
+        auto node = tree.getChildWithProperty ("index", voice);
+        ASSERT_TRUE (node.isValid());
+        node.setProperty ("textureFilePath", name, nullptr);
+        node.setProperty ("textureAmount", 0.5f, nullptr);
+    }
+    juce::MemoryBlock blob;
+    tamzo::state::writeStateBlob (*tree.createXml(), blob);
+
+    std::vector<std::weak_ptr<juce::AudioBuffer<float>>> decoded;
+    size_t heapAfterFirst = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        const auto set = processor->getLoadedTextureSamples();
+        ASSERT_TRUE (processor->hasLoadedTextureSample (7)) << "restore " << i;
+        for (int voice : { 0, 1, 5, 6, 7 })
+            decoded.push_back ((*set)[(size_t) voice].buffer);
+        if (i == 0)
+            heapAfterFirst = ::mallinfo2().uordblks;
+    }
+
+    // Only the published set's five buffers are alive; nothing of the 99 restores before it.
+    const auto alive = std::count_if (decoded.begin(), decoded.end(), [] (const auto& b) { return ! b.expired(); });
+    EXPECT_EQ (alive, 5);
+    EXPECT_LE (processor->retiredTextureSets.size(), 1u);
+
+    // Measured on the heap too, where the allocator can be read: 99 more restores add less than
+    // one set of textures (5 × 353 KB) on top of the first.
+    if (tamzo::test::ScopedAllocationCounter::isAvailable())
+    {
+        const auto growth = (long long) ::mallinfo2().uordblks - (long long) heapAfterFirst;
+        EXPECT_LT (growth, 5 * 2 * 44100 * 4);
+    }
 }

@@ -173,7 +173,12 @@ bool PLOVEKAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (ids::root.toString()))
         return false;
 
-    const auto tree = tamzo::state::stateTreeFromXml (*xml);
+    auto tree = tamzo::state::stateTreeFromXml (*xml);
+
+    // The library ids go back into every later blob: one longer than any id is no id.
+    for (const auto* key : { &ids::presetId, &ids::linkedKitId, &ids::linkedSequenceId })
+        if (tree[*key].toString().length() > tamzo::state::StateTextLimits::maxNameLength)
+            tree.removeProperty (*key, nullptr);
 
     // A tree the state model does not take was not loaded: the program and the library origins
     // stay with the state that is still playing.

@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
+#include "state/StateXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,22 @@ void readString (const juce::ValueTree& node, const juce::Identifier& key, juce:
 {
     if (const auto* property = node.getPropertyPointer (key))
         target = property->toString();
+}
+
+// Names are cut to their longest; a path that long names no file and reads as none. Either way
+// the state saves back into a document that reads again.
+void readName (const juce::ValueTree& node, const juce::Identifier& key, juce::String& target)
+{
+    readString (node, key, target);
+    if (target.length() > tamzo::state::StateTextLimits::maxNameLength)
+        target = target.substring (0, tamzo::state::StateTextLimits::maxNameLength);
+}
+
+void readPath (const juce::ValueTree& node, const juce::Identifier& key, juce::String& target)
+{
+    readString (node, key, target);
+    if (target.length() > tamzo::state::StateTextLimits::maxPathLength)
+        target = {};
 }
 
 int readIndex (const juce::ValueTree& node, int whenAbsent)
@@ -162,7 +179,7 @@ void readVoice (const juce::ValueTree& node, int v, tamzo::DrumVoiceState& s)
         readFloat (node, "clapSpread", s.clapSpread);
     }
 
-    readString (node, "textureFilePath", s.textureFilePath);
+    readPath (node, "textureFilePath", s.textureFilePath);
     readBool (node, "useLegacyCymbalDSP", s.useLegacyCymbalDSP);
     readBool (node, "chokeEnabled", s.chokeEnabled);
     readFloat (node, "masterPitch", s.masterPitch);
@@ -294,9 +311,9 @@ juce::Result PLOVEKAudioProcessor::prepareStateUpdate (const juce::ValueTree& tr
         update.presetName = presetName;
         update.presetCategory = presetCategory;
         update.presetSource = presetSource;
-        readString (tree, ids::presetName, update.presetName);
-        readString (tree, ids::presetCategory, update.presetCategory);
-        readString (tree, ids::presetSource, update.presetSource);
+        readName (tree, ids::presetName, update.presetName);
+        readName (tree, ids::presetCategory, update.presetCategory);
+        readName (tree, ids::presetSource, update.presetSource);
 
         update.sequencerMode = sequencerMode;
         readFlag (tree, ids::sequencerMode, update.sequencerMode);

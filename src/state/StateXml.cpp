@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tamzo::state
 {
@@ -70,6 +71,11 @@ private:
     int depth = 0;
     int elements = 0;
     int attributes = 0;
+    int textNodes = 0;
+    int references = 0;
+    std::int64_t attributeCopyBytes = 0;
+
+    bool countTextNode() { return ++textNodes <= Limits::maxTextNodes; }
 
     bool skipPast (const char* terminator, int skipFirst)
     {
@@ -120,6 +126,8 @@ private:
     bool scanEntity()
     {
         ++p;  // '&'
+        if (++references > Limits::maxReferences)
+            return false;
 
         for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         {
@@ -156,6 +164,8 @@ private:
     {
         const auto quote = *p;
         ++p;
+        const auto start = p;
+        std::int64_t pieces = 1;
 
         for (;;)
         {
@@ -164,13 +174,15 @@ private:
                 return false;
             if (c == quote)
             {
+                attributeCopyBytes += pieces * (std::int64_t) (p.getAddress() - start.getAddress());
                 ++p;
-                return true;
+                return attributeCopyBytes <= Limits::maxAttributeCopyBytes;
             }
             if (c == '&')
             {
                 if (! scanEntity())
                     return false;
+                pieces += 2;
                 continue;
             }
             ++p;
@@ -237,7 +249,7 @@ private:
 
                 if (p[1] == '!')
                 {
-                    if (! startsWith (p, "<![CDATA[") || ! skipPast ("]]>", 9))
+                    if (! startsWith (p, "<![CDATA[") || ! skipPast ("]]>", 9) || ! countTextNode())
                         return false;
                     continue;
                 }
@@ -279,21 +291,35 @@ private:
                 ++p;
             }
 
-            if (p == textStart)
+            if (p == textStart || ! countTextNode())
                 return false;
         }
     }
 };
 
 // Text elements and an attribute named only by the binary marker have no place in a tree;
-// the framework's conversion asserts on both.
+// the framework's conversion asserts on both. Children are taken off the front of the list and
+// the kept ones put back in front, in reverse, so each move costs the same however many there
+// are (removing text children one by one searches the list each time).
 void removeWhatATreeCannotHold (juce::XmlElement& element)
 {
     static const juce::Identifier unnamedBinary ("base64:");
     element.removeAttribute (unnamedBinary);
-    element.deleteAllTextElements();
 
-    for (auto* child : element.getChildIterator())
+    std::vector<juce::XmlElement*> kept;
+    while (auto* child = element.getFirstChildElement())
+    {
+        element.removeChildElement (child, false);
+        if (child->isTextElement())
+            delete child;
+        else
+            kept.push_back (child);
+    }
+
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        element.prependChildElement (*it);
+
+    for (auto* child : kept)
         removeWhatATreeCannotHold (*child);
 }
 } // namespace

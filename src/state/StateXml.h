@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // Reading state documents that come from outside the program (preset files, the host's state
@@ -20,6 +21,28 @@ struct StateDocumentLimits
     static constexpr int maxElements = 65536;
     static constexpr int maxAttributesPerElement = 1024;
     static constexpr int maxAttributes = 262144;
+
+    // Text and CDATA between elements: a state has none, a property list one per value.
+    static constexpr int maxTextNodes = 65536;
+
+    // Entity and character references (every character outside ASCII is written as one).
+    static constexpr int maxReferences = 1 << 20;
+
+    // The reader builds an attribute value by appending each run of text and each reference to
+    // a string that it reallocates to the exact new size, so an attribute costs its length times
+    // its number of pieces in copying. This bounds that sum; the largest state the app writes
+    // (nine texture paths and six names and ids at their longest, all outside ASCII) needs a
+    // sixth of it.
+    static constexpr std::int64_t maxAttributeCopyBytes = std::int64_t { 1 } << 30;
+};
+
+// The longest texts a state keeps from a document (in characters): preset names, categories,
+// sources and library ids, and texture paths. Whatever the app accepts it writes back; these keep
+// what it writes within what it accepts.
+struct StateTextLimits
+{
+    static constexpr int maxNameLength = 256;
+    static constexpr int maxPathLength = 1024;
 };
 
 // True when `text` is a document that the XML reader can take within the limits above.

@@ -348,3 +348,80 @@ TEST_F (HostStateBlobTest, RestoredStateSelectsItsProgram)
 }
 
 } // namespace
+
+namespace
+{
+juce::String nonAscii (int length)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < length; ++i)
+        text.appendUTF8Char ((juce::juce_wchar) (0x3042 + (i % 80)));
+    return text.toUTF8();
+}
+
+juce::String presetNameOf (PLOVEKAudioProcessor& p)
+{
+    const juce::SpinLock::ScopedLockType lock (p.stateLock);
+    return p.presetName;
+}
+} // namespace
+
+TEST_F (HostStateBlobTest, EveryAcceptedStateSavesABlobThatIsAcceptedAgain)
+{
+    using TextLimits = tamzo::state::StateTextLimits;
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        juce::String path;
+        juce::String id;
+        juce::String expectedName;
+        juce::String expectedPath;
+    };
+    const auto longest = nonAscii (TextLimits::maxNameLength);
+    const auto longestPath = "/" + nonAscii (TextLimits::maxPathLength - 1);
+    const Case cases[] = {
+        { "texts at their longest, all outside ASCII", longest, longestPath, longest, longest, longestPath },
+        { "texts one past their longest", nonAscii (TextLimits::maxNameLength + 1), longestPath + "x", longest + "x", longest, "" },
+        // Written as UTF-8 rather than as references, a name of 7.5 MB passes the document guard;
+        // it used to be saved back into a blob too large to restore.
+        { "a name of 2.5 million characters", nonAscii (2500000), "/t.wav", "p-1", longest, "/t.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto tree = processor->captureCurrentStateSnapshot();
+        tree.setProperty ("presetName", "NAME", nullptr);
+        tree.setProperty ("presetCategory", c.name.substring (0, 2000), nullptr);
+        tree.setProperty ("presetSource", c.name.substring (0, 2000), nullptr);
+        for (auto* key : { "presetId", "linkedKitId", "linkedSequenceId" })
+            tree.setProperty (key, c.id, nullptr);
+        for (auto voice : tree)
+            if (voice.hasType ("Voice"))
+                voice.setProperty ("textureFilePath", c.path, nullptr);
+
+        const auto document = tree.createXml()->toString (juce::XmlElement::TextFormat().singleLine())
+                                  .replace ("presetName=\"NAME\"", "presetName=\"" + c.name + "\"");
+        restore (blobWithLength (document.toStdString(), (juce::uint32) document.getNumBytesAsUTF8()));
+        EXPECT_EQ (presetNameOf (*processor), c.expectedName);
+        {
+            const juce::SpinLock::ScopedLockType lock (processor->stateLock);
+            EXPECT_EQ (processor->voiceStates[4].textureFilePath, c.expectedPath) << "the clap keeps its path as written";
+        }
+
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        ASSERT_NE (tamzo::state::readStateBlob (saved.getData(), (int) saved.getSize()), nullptr)
+            << "saved " << saved.getSize() << " bytes that do not read back";
+
+        // Restored over a fresh processor, the saved blob gives the same state.
+        auto fresh = tamzo::test::makeProcessor();
+        fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (presetNameOf (*fresh), c.expectedName);
+        juce::MemoryBlock savedAgain;
+        fresh->getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved);
+    }
+}

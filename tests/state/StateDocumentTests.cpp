@@ -143,6 +143,43 @@ TEST (StateDocument, DocumentsFarLargerThanAnyStateAreRefused)
     EXPECT_EQ (parseStateXml (manyAttributes), nullptr);
 }
 
+TEST (StateDocument, TextNodesAndReferencesAreCountedAndFloodsRefused)
+{
+    auto repeated = [] (const char* head, const char* piece, int count, const char* tail)
+    {
+        juce::MemoryOutputStream out;
+        out << head;
+        for (int i = 0; i < count; ++i)
+            out << piece;
+        out << tail;
+        return out.toString();
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String document;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "text and CDATA nodes at the limit", repeated ("<PLOVEKState>", "t<![CDATA[c]]>", Limits::maxTextNodes / 2, "</PLOVEKState>"), true },
+        { "text and CDATA nodes past the limit", repeated ("<PLOVEKState>", "t<![CDATA[c]]>", Limits::maxTextNodes / 2, "t</PLOVEKState>"), false },
+        { "text between elements past the limit", repeated ("<PLOVEKState>", "t<a/>", Limits::maxElements - 1, "t<![CDATA[c]]></PLOVEKState>"), false },
+        { "CDATA sections past the limit", repeated ("<PLOVEKState>", "<![CDATA[c]]>", Limits::maxTextNodes + 1, "</PLOVEKState>"), false },
+        { "references in text past the limit", repeated ("<PLOVEKState>", "&amp;", Limits::maxReferences + 1, "</PLOVEKState>"), false },
+        // One attribute of references costs its length times their number to read.
+        { "a name of a thousand references", repeated ("<PLOVEKState presetName=\"", "&#12354;", 1000, "\"/>"), true },
+        { "an attribute flooded with references", repeated ("<PLOVEKState presetName=\"", "&amp;", 20000, "\"/>"), false },
+        { "references spread over many attributes", repeated ("<PLOVEKState>", "<a n=\"&amp;&amp;&amp;&amp;\"/>", 20000, "</PLOVEKState>"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (isAcceptableStateDocument (c.document), c.accepted) << c.what;
+        EXPECT_EQ (parseStateXml (c.document) != nullptr, c.accepted) << c.what;
+    }
+}
+
 TEST (StateDocument, TextAndUnnamedBinaryAttributesAreLeftOutOfTheTree)
 {
     const auto tree = tamzo::state::parseStateTree (
@@ -158,6 +195,13 @@ TEST (StateDocument, TextAndUnnamedBinaryAttributesAreLeftOutOfTheTree)
     element.createNewChildElement ("Voice")->addTextElement ("more words");
     const auto fromElement = tamzo::state::stateTreeFromXml (element);
     EXPECT_EQ (fromElement.getNumChildren(), 1);
+
+    // Children keep their order around the text that is taken out.
+    const auto ordered = tamzo::state::parseStateTree ("<PLOVEKState>a<Voice index=\"1\"/>b<Lane index=\"2\"/>c<Step/>d</PLOVEKState>");
+    ASSERT_EQ (ordered.getNumChildren(), 3);
+    EXPECT_TRUE (ordered.getChild (0).hasType ("Voice"));
+    EXPECT_TRUE (ordered.getChild (1).hasType ("Lane"));
+    EXPECT_TRUE (ordered.getChild (2).hasType ("Step"));
 }
 
 TEST (StateDocument, FilesAreCheckedBeforeTheyAreRead)

@@ -19,15 +19,26 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # document ("FactoryDocumentSound/..."): one thread each, and a quarter hour under the sanitizer.
 (cd "$tsan_dir" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -E "^(Standalone|Gui|FactoryDocumentSound/)")
 
-# The state reader takes documents from anywhere (preset files, host blobs): a coverage-guided
-# fuzzer feeds it arbitrary bytes through both roads for a bounded time.
+# Files and documents come from anywhere (preset files, host blobs, texture files): coverage-guided
+# fuzzers feed them arbitrary bytes for a bounded time each. A finding (crash, hang, JUCE assertion,
+# broken rule, runaway memory) fails the run.
 fuzz_dir="${TAMZO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTAMZO_SANITIZER=address -DTAMZO_BUILD_FUZZERS=ON -DTAMZO_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-"$fuzz_dir/tests/tamzo_state_fuzzer" "$corpus" "$here/tests/fuzz/seeds" \
-    -dict="$here/tests/fuzz/state.dict" -max_total_time="${TAMZO_FUZZ_SECONDS:-60}" -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1
+cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fuzz() {
+    local target="$1" seconds="$2"
+    shift 2
+    mkdir -p "$work/$target" "$fuzz_dir/findings"
+    "$fuzz_dir/tests/$target" "$work/$target" "$@" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=4096 -malloc_limit_mb=1024 -artifact_prefix="$fuzz_dir/findings/$target-" -print_final_stats=1
+}
+
+fuzz tamzo_state_fuzzer "${TAMZO_FUZZ_STATE_SECONDS:-60}" "$here/tests/fuzz/seeds" \
+    -dict="$here/tests/fuzz/state.dict" -max_len=65536
+"$build_dir/tests/tamzo_texture_seeds" "$work/texture-seeds"
+fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$work/texture-seeds" -max_len=16384
 echo "fuzzing: no crash, hang or leak found"

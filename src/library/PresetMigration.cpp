@@ -1,3 +1,4 @@
+#include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateXml.h"
@@ -51,7 +52,7 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
     if (patchDir.getFullPathName().isEmpty() || ! patchDir.isDirectory())
         return juce::Result::ok();
 
-    const auto files = patchDir.findChildFiles (juce::File::findFiles, true, "*.tamzopreset");
+    const auto files = tamzo::files::listFiles (patchDir, { ".tamzopreset" });
 
     for (const auto& row : renamedPatches)
     {

@@ -1,5 +1,6 @@
 #include "library/TamzoPresetManager.h"
 
+#include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/PropertyList.h"
 #include "processor/PluginProcessor.h"
@@ -249,7 +250,7 @@ std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVi
     const auto hostDir = getHostAUPresetDirectoryFor (vendorFolderName);
     if (hostDir.isDirectory())
     {
-        auto files = hostDir.findChildFiles (juce::File::findFiles, true, "*.aupreset");
+        auto files = tamzo::files::listFiles (hostDir, { ".aupreset" });
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    { return a.getFullPathName().compareNatural (b.getFullPathName()) < 0; });
 

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "library/TamzoPresetManager.h"
+#include "processor/StandaloneSettings.h"
 #include "ui/editor/PluginEditor.h"
 
 
@@ -13,18 +14,11 @@ juce::Result seedStandaloneStateFile (const TamzoPresetManager& manager)
     if (manager.ensureHostAUPresetDirectoryExists().failed())
         return juce::Result::fail ("Could not create AU preset directory: " + stateFile.getParentDirectory().getFullPathName());
 
-    // The same options the standalone wrapper opens its settings with, so the key lands in its file.
-    juce::PropertiesFile::Options options;
-    options.applicationName = "TAMZO";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
-    options.folderName = "~/.config";
-   #else
-    options.folderName = "";
-   #endif
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
+    // The wrapper's own settings file: the key lands where its dialogs look. A file it could not
+    // read is left alone; the application moves such a file aside before it creates the processor.
+    const auto options = tamzo::standalone::settingsFileOptions();
+    if (tamzo::standalone::checkSettingsFile (options.getDefaultFile()).failed())
+        return juce::Result::fail ("Could not access the standalone settings store for TAMZO preset defaults.");
 
     juce::ApplicationProperties properties;
     properties.setStorageParameters (options);

@@ -1,6 +1,7 @@
 // Writes an edited session into the standalone wrapper's settings file and checks it later, so a
 // script can run the real application in between and see that nothing of the session is lost.
 #include "processor/PluginProcessor.h"
+#include "processor/StandaloneSettings.h"
 
 #include <cstring>
 #include <iostream>
@@ -8,17 +9,6 @@
 namespace
 {
 const char toolMarker[] = { 'T', 'O', 'O', 'L' };
-
-juce::PropertiesFile::Options wrapperSettingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "TAMZO";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-    options.folderName = "~/.config";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
 
 void edit (PLOVEKAudioProcessor& p)
 {
@@ -75,7 +65,7 @@ int main (int argc, char** argv)
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     PLOVEKAudioProcessor processor;
-    juce::PropertiesFile settings (wrapperSettingsOptions());
+    juce::PropertiesFile settings (tamzo::standalone::settingsFileOptions());
 
     if (command == "write")
     {

@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/kit/SharedPainters.h"
+#include "ui/kit/TamzoFonts.h"
+#include "ui/kit/UiAssets.h"
 
 namespace
 {
@@ -10,6 +12,38 @@ const juce::Colour backgroundColour (0xff222226);
 const juce::Colour backdropColour (0x540c3330);
 
 juce::int64 nowMs() { return juce::Time::currentTimeMillis(); }
+
+// The action buttons show their caption drawing at this height.
+constexpr float actionCaptionHeight = 6.0f;
+
+// Width of an action button: its caption at the caption height plus 28, or its text plus 28.
+int actionButtonWidth (const juce::Drawable* caption, float captionHeight, const juce::String& text)
+{
+    if (caption != nullptr && captionHeight > 0.0f)
+    {
+        const auto bounds = caption->getDrawableBounds();
+        return (bounds.getHeight() > 0.0f ? juce::roundToInt (captionHeight * bounds.getWidth() / bounds.getHeight()) : 0) + 28;
+    }
+    return tamzo::ui::measureTextWidth (TamzoFonts::semiBold (12.0f), text) + 28;
+}
+
+int actionButtonWidth (const SequencerActionButton& button)
+{
+    return actionButtonWidth (button.getCaption(), button.getCaptionHeight(), button.getButtonText());
+}
+
+// The sequence LOAD and SAVE buttons at the right end of the row, whose room the row keeps.
+int libraryButtonWidth (const char* captionAsset, const char* text)
+{
+    const auto caption = tamzo::ui::loadSvgDrawable (captionAsset);
+    return actionButtonWidth (caption.get(), actionCaptionHeight, text);
+}
+
+void configureActionButton (SequencerActionButton& button, const char* text, const char* captionAsset)
+{
+    button.setButtonText (text);
+    button.setCaption (tamzo::ui::loadSvgDrawable (captionAsset), actionCaptionHeight);
+}
 } // namespace
 
 PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit)
@@ -29,6 +63,8 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
     addAndMakeVisible (panelSwitcher);
     addAndMakeVisible (soundDesignPanel);
     addChildComponent (sequencerPanel);
+    addAndMakeVisible (randomButton);
+    addAndMakeVisible (clearButton);
 
     panelSwitcher.setItems ({ "SOUNDS", "SEQUENCER" });
     panelSwitcher.setItemSvgLabelAssets ({ "label-sounds-semibold.svg", "label-sequencer-semibold.svg" },
@@ -45,6 +81,18 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
     };
 
     padGrid.onPadSelected = [this] (int index) { handlePadSelected (index); };
+
+    sequencerPanel.onPatternRandomised = [this] { header.triggerGlitch(); };
+    sequencerPanel.onOverlayVisibilityChanged = [this] { updateVisiblePanel(); };
+
+    configureActionButton (randomButton, "RANDOM", "button-label-random.svg");
+    configureActionButton (clearButton, "CLEAR", "button-label-clear.svg");
+    randomButton.onClick = [this]
+    {
+        randomButton.triggerFlash();
+        sequencerPanel.randomisePatternAction();
+    };
+    clearButton.onClick = [this] { sequencerPanel.clearPatternAction(); };
 
     refreshFromProcessorState (EditorRefreshFlags::refreshAll);
     updateEditorTimerForVisibility();
@@ -98,10 +146,32 @@ void PLOVEKAudioProcessorEditor::resized()
     backdropBounds = { panelSwitcher.getX() - 6, panelSwitcher.getY() - 3,
                        padGrid.getX() - panelSwitcher.getX() + 1104, panelSwitcher.getHeight() };
 
+    // The SEQUENCER action row ends at the pad grid's right edge, each button overlapping its right
+    // neighbour by 3 pixels: SAVE, LOAD, EXPORT, CLEAR, RANDOM from the right.
+    const int buttonY = tabY + tabHeight / 2 - 18;
+    const int rowRight = padGrid.getX() + 1092;
+    int x = rowRight - libraryButtonWidth ("button-label-save.svg", "SAVE")
+            - libraryButtonWidth ("button-label-load.svg", "LOAD") + 3;
+    x -= libraryButtonWidth ("button-label-export.svg", "EXPORT") - 3;
+    for (auto* button : { &clearButton, &randomButton })
+    {
+        const int w = actionButtonWidth (*button);
+        x -= w - 3;
+        button->setBounds (x, buttonY, w, 39);
+    }
+
     const int seqTop = tabY + tabHeight + 7;
     const int panelWidth = juce::jmin (contentWidth, 1093) + 20;
     soundDesignPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 41);
     sequencerPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 20);
+
+    updateOverlayZOrder();
+}
+
+void PLOVEKAudioProcessorEditor::updateOverlayZOrder()
+{
+    for (auto* child : std::initializer_list<juce::Component*> { &randomButton, &clearButton })
+        child->toFront (false);
 }
 
 //==============================================================================
@@ -139,6 +209,7 @@ void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
     {
         if (activePanel != 0)
         {
+            sequencerPanel.refreshFromProcessor();
             sequencerPanel.repaint();
             sequencerPanelStale = false;
         }
@@ -162,6 +233,8 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
 
     soundDesignPanel.setVisible (showSounds);
     sequencerPanel.setVisible (showSequencer);
+    randomButton.setVisible (showSequencer);
+    clearButton.setVisible (showSequencer);
 
     if (panelSwitcher.getNumButtons() > 0)
     {
@@ -178,11 +251,13 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
     {
         if (sequencerPanelStale)
         {
+            sequencerPanel.refreshFromProcessor();
             sequencerPanel.repaint();
             sequencerPanelStale = false;
         }
         padGrid.padPreview.setVisible (false);
-        sequencerPanel.toFront (false);
+        for (auto* child : std::initializer_list<juce::Component*> { &sequencerPanel, &randomButton, &clearButton })
+            child->toFront (false);
     }
     else
     {
@@ -192,6 +267,8 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
         if (waveformPreviewActive)
             padGrid.padPreview.toFront (false);
     }
+
+    updateOverlayZOrder();
 
     if (needsRepaint)
         repaint();

@@ -6,6 +6,8 @@
 #include "ui/kit/OutputMeterComponent.h"
 #include "ui/kit/PadGridComponent.h"
 #include "ui/kit/SegmentedControlComponent.h"
+#include "ui/kit/SequencerActionButton.h"
+#include "ui/sequencer/SequencerPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,6 +57,7 @@ public:
     void requestRefresh (int flags);
     void refreshFromProcessorState (int flags);
     void updateVisiblePanel();
+    void updateOverlayZOrder();
     void updateEditorTimerForVisibility();
 
     // What the pad grid's selection and the sound panel's waveform model do.
@@ -81,8 +84,11 @@ public:
     HeaderComponent header;
     PadGridComponent padGrid;
     SegmentedControlComponent panelSwitcher;
-    // The lower SOUNDS and SEQUENCER views; their panels fill them.
-    juce::Component soundDesignPanel, sequencerPanel;
+    // The SEQUENCER view's pattern actions.
+    SequencerActionButton randomButton, clearButton;
+    // The lower SOUNDS view; its panel fills it.
+    juce::Component soundDesignPanel;
+    SequencerPanel sequencerPanel { audioProcessor };
 
 private:
     std::unique_ptr<SoundsMenuLookAndFeel> soundsMenuLookAndFeel;

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "ui/kit/PanelGroupComponent.h"
+#include "ui/kit/SegmentedControlComponent.h"
+#include "ui/kit/SequencerActionButton.h"
+#include "ui/sequencer/SequencerMiniButton.h"
+#include "ui/sequencer/SequencerTransportButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace tamzo::ui
+{
+// One segment width per label: the label's width in the font plus 24 (at least 1).
+std::vector<int> getSequencerSegmentWidthsForLabels (const juce::Font& font, std::initializer_list<const char*> labels);
+} // namespace tamzo::ui
+
+// The SEQUENCER view: the transport, the SEQ/MIDI source and the edit mode on top, the nine lanes below
+// with their titles, the step grid and each lane's length, MUTE and SOLO buttons. The panel never keeps
+// a copy of the pattern: it reads and edits through the processor's lane operations.
+class SequencerPanel : public juce::Component
+{
+public:
+    static constexpr int numLanes = tamzo::numVoices;
+    static constexpr int maxColumns = tamzo::maxStepsPerLane;
+
+    //==============================================================================
+    // The step grid of the shown bar: clicks switch steps, vertical drags set velocity or pitch,
+    // sideways drags switch on the steps they cross, a ROLL-mode click asks for the step popup.
+    class GridComponent : public juce::Component
+    {
+    public:
+        explicit GridComponent (PLOVEKAudioProcessor& processorToUse);
+
+        std::function<void (int lane, int step, juce::Rectangle<int> cellBounds)> onStepPopupRequested;
+
+        // Copy of the panel's edit mode: 0 VELOCITY, 1 PITCH, 2 ROLL.
+        int editMode = 0;
+
+        // Playhead animation, written by the panel's timer and drawn by paint.
+        std::array<std::array<float, maxColumns>, numLanes> glow {};
+        std::array<int, numLanes> playheadColumns;
+        int displayedBar = -1;
+        float pulsePhase = 0.0f;
+        float pulseAmount = 0.0f;
+        double secondsSinceColumnChange = 1.0;
+
+        // Geometry of the shown bar at the current size.
+        struct Geometry
+        {
+            int columns = 1;
+            float cellWidth = 0.0f, rowHeight = 0.0f;
+            juce::Rectangle<int> inner;
+
+            juce::Rectangle<int> cell (int lane, int column) const;
+            // False for a point outside the inner area; otherwise the lane and step under it.
+            bool find (juce::Point<int> point, int& lane, int& step) const;
+        };
+        Geometry geometry() const;
+        static Geometry geometryFor (int width, int height, int stepsPerBar);
+
+        void repaintCellRange (int lane, int fromStep, int toStep);
+        void repaintAll();
+        float getLockedDragValueForPosition (int y) const;
+
+        // The velocity texture; empty draws the plain fallback colour.
+        juce::Image tealTexture;
+
+        // Sees every area the grid asks to repaint (a paint probe for tests and measurements).
+        std::function<void (juce::Rectangle<int>)> repaintProbe;
+
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+
+    private:
+        void endGesture();
+        void requestRepaint (juce::Rectangle<int> area);
+        int stepsPerBar() const;
+
+        PLOVEKAudioProcessor* processor;
+        bool gestureActive = false;
+        bool gestureStepWasActive = false;
+        bool gestureActivatedStep = false;
+        bool gestureDragged = false;
+        bool gestureSpansSteps = false;
+        juce::Point<int> gestureDownPosition;
+        int gestureLane = -1, gestureStep = -1;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridComponent)
+    };
+
+    //==============================================================================
+    explicit SequencerPanel (PLOVEKAudioProcessor& processorToEdit);
+    ~SequencerPanel() override;
+
+    std::function<void()> onPatternRandomised;
+    std::function<void()> onPatternCleared;
+    std::function<void()> onOverlayVisibilityChanged;
+
+    void refreshFromProcessor();
+    void refreshTransportControlsFromProcessor();
+    void setSectionHoverState (bool top, bool lower);
+    void updateSectionHoverForPosition (juce::Point<int> position);
+
+    // The pattern actions of the panel's own (hidden) buttons, also run by the editor's controls.
+    void randomisePatternAction();
+    void clearPatternAction();
+
+    int getEditMode() const { return editMode; }
+    bool isTopSectionHovered() const { return topSectionHovered; }
+    bool isLowerSectionHovered() const { return lowerSectionHovered; }
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    PLOVEKAudioProcessor& processor;
+    int editMode = 0;
+    bool suppressControlCallbacks = false;
+    bool topSectionHovered = false, lowerSectionHovered = false;
+
+    void bindCallbacks();
+    void transportAction();
+    void sourceAction (int index);
+    void changeLaneLength (int lane, int delta);
+    void setLaneMuteOrSolo (int lane, bool mute);
+    void handleSectionMouse (const juce::MouseEvent& e);
+    int sectionTop() const;
+
+public:
+    SegmentedControlComponent sourceControl, editModeControl;
+    SvgTitleLabel modeTitle, editTitle, stepsTitle, mixTitle;
+    SequencerTransportButton transportButton;
+    SequencerActionButton exportButton, randomButton, clearButton;
+    GridComponent grid;
+    std::array<SvgTitleLabel, numLanes> laneTitles;
+    std::array<SequencerMiniButton, numLanes> lengthDownButtons, lengthUpButtons, muteButtons, soloButtons;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPanel)
+};

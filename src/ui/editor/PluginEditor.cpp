@@ -39,6 +39,21 @@ int libraryButtonWidth (const char* captionAsset, const char* text)
     return actionButtonWidth (caption.get(), actionCaptionHeight, text);
 }
 
+// Brings the children to the front in this order, unless they already are the front-most in it:
+// every reorder repaints, and the order is applied again at every refresh.
+void raiseInOrder (juce::Component& parent, std::initializer_list<juce::Component*> children)
+{
+    const int count = parent.getNumChildComponents(), wanted = (int) children.size();
+    bool inPlace = count >= wanted;
+    int index = count - wanted;
+    for (auto* child : children)
+        inPlace = inPlace && parent.getChildComponent (index++) == child;
+
+    if (! inPlace)
+        for (auto* child : children)
+            child->toFront (false);
+}
+
 void configureActionButton (SequencerActionButton& button, const char* text, const char* captionAsset)
 {
     button.setButtonText (text);
@@ -170,8 +185,7 @@ void PLOVEKAudioProcessorEditor::resized()
 
 void PLOVEKAudioProcessorEditor::updateOverlayZOrder()
 {
-    for (auto* child : std::initializer_list<juce::Component*> { &randomButton, &clearButton })
-        child->toFront (false);
+    raiseInOrder (*this, { &randomButton, &clearButton });
 }
 
 //==============================================================================
@@ -256,8 +270,7 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
             sequencerPanelStale = false;
         }
         padGrid.padPreview.setVisible (false);
-        for (auto* child : std::initializer_list<juce::Component*> { &sequencerPanel, &randomButton, &clearButton })
-            child->toFront (false);
+        raiseInOrder (*this, { &sequencerPanel, &randomButton, &clearButton });
     }
     else
     {

@@ -10,7 +10,8 @@ use_temporary_home() {
 
 # with_app_window APP ACTION [ARGS...]: starts APP on a virtual display, waits for its TAMZO window
 # and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
-# ARGS as $1, $2, ...; the application is stopped afterwards if it still runs.
+# ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel
+# and editor_origin (below).
 with_app_window() {
     local app="$1" action="$2"
     shift 2
@@ -33,6 +34,15 @@ with_app_window() {
             sleep 0.2
         done
         sleep 1
+        # The colour at x, y of a screenshot as RRGGBB.
+        pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+        # Sets ox and oy to the editor'"'"'s top left on the screen: JUCE draws the title bar inside the
+        # window, above the editor, and a border around both.
+        editor_origin() {
+            eval "$(xdotool getwindowgeometry --shell "$win")"
+            border=$(( (WIDTH - 1126) / 2 ))
+            ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
+        }
         eval "$action"
         status=$?
         kill $pid 2>/dev/null && wait $pid 2>/dev/null

@@ -16,11 +16,7 @@ cd "$work"
 
 with_app_window "$app" '
     shots="$1"
-    # JUCE draws the title bar inside the window, above the editor, and a border around both.
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    border=$(( (WIDTH - 1126) / 2 ))
-    ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
-    pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+    editor_origin
     pad_x() { echo $(( ox + 20 + 122 * $1 + 58 )); }
     pad_y=$(( oy + 52 + 30 ))
     check_pads() {

@@ -10,10 +10,7 @@ use_temporary_home
 
 with_app_window "$app" '
     shots="$1"
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    border=$(( (WIDTH - 1126) / 2 ))
-    ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
-    pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+    editor_origin
     at() { xdotool mousemove $(( ox + $1 )) $(( oy + $2 )) click 1; sleep 0.4; }
 
     # The grid sits at (142, 366) in the editor, 762 x 324, 16 columns: cells of 43 x 32 at these

@@ -30,7 +30,7 @@ int createTemporarySibling (const juce::File& target, juce::File& temporary)
     return -1;
 }
 
-// Every byte, synced: the move must never publish a short or empty document.
+// Every byte; a short write (a full disk) is a failure.
 bool writeAll (int fd, const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
@@ -44,7 +44,24 @@ bool writeAll (int fd, const void* data, size_t size)
         bytes += written;
         size -= (size_t) written;
     }
-    return ::fsync (fd) == 0;
+    return true;
+}
+
+// Creates the temporary sibling, lets `fill` write it, and syncs and closes it: the move must never
+// publish a short or empty file. Nothing is left behind on failure.
+template <typename Fill>
+bool writeTemporarySibling (const juce::File& target, juce::File& temporary, Fill&& fill)
+{
+    const auto fd = createTemporarySibling (target, temporary);
+    if (fd < 0)
+        return false;
+
+    const bool written = fill (fd) && ::fsync (fd) == 0;
+    if (::close (fd) == 0 && written)
+        return true;
+
+    temporary.deleteFile();
+    return false;
 }
 
 // A few tries ride out another program holding the target for a moment.
@@ -65,9 +82,9 @@ juce::Result writeTemporaryXml (const juce::ValueTree& tree, const juce::File& f
 {
     temporary = juce::File();
 
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory() && (folder.createDirectory().failed() || ! folder.isDirectory()))
-        return juce::Result::fail ("Could not create preset directory: " + folder.getFullPathName());
+    if (auto result = tamzo::files::createFolder (file.getParentDirectory(), "Could not create preset directory: ");
+        result.failed())
+        return result;
 
     const auto xml = tree.createXml();
     if (xml == nullptr)
@@ -80,16 +97,8 @@ juce::Result writeTemporaryXml (const juce::ValueTree& tree, const juce::File& f
     xml->writeTo (text, {});
 
     juce::File candidate;
-    const auto fd = createTemporarySibling (file, candidate);
-    if (fd < 0)
+    if (! writeTemporarySibling (file, candidate, [&text] (int fd) { return writeAll (fd, text.getData(), text.getDataSize()); }))
         return juce::Result::fail ("Could not write temporary preset file: " + file.getFullPathName());
-
-    const bool written = writeAll (fd, text.getData(), text.getDataSize());
-    if (! (::close (fd) == 0 && written))
-    {
-        candidate.deleteFile();
-        return juce::Result::fail ("Could not write temporary preset file: " + file.getFullPathName());
-    }
 
     temporary = candidate;
     return juce::Result::ok();
@@ -105,6 +114,39 @@ juce::Result writeXmlAtomically (const juce::ValueTree& tree, const juce::File& 
     temporary.deleteFile();
     return moved ? juce::Result::ok()
                  : juce::Result::fail ("Could not atomically replace preset file: " + file.getFullPathName());
+}
+
+bool copyFileAtomically (const juce::File& source, const juce::File& target)
+{
+    // A FIFO or device would make the read wait or never end.
+    if (! tamzo::files::isRegularFile (source))
+        return false;
+
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+
+    juce::File temporary;
+    const bool written = writeTemporarySibling (target, temporary, [&in] (int fd)
+    {
+        juce::HeapBlock<char> buffer (64 * 1024);
+        for (;;)
+        {
+            const auto read = in.read (buffer, 64 * 1024);
+            if (read < 0)
+                return false;
+            if (read == 0)
+                return in.isExhausted();
+            if (! writeAll (fd, buffer, (size_t) read))
+                return false;
+        }
+    });
+    if (! written)
+        return false;
+
+    const bool moved = moveIntoPlace (temporary, target);
+    temporary.deleteFile();
+    return moved;
 }
 } // namespace tamzo::presets
 

@@ -17,4 +17,8 @@ juce::Result writeXmlAtomically (const juce::ValueTree& tree, const juce::File& 
 // in `temporary`. What is left when the program stops before the move. Its name is hidden and ends
 // in no library extension, so no scan of the library takes it for a document.
 juce::Result writeTemporaryXml (const juce::ValueTree& tree, const juce::File& file, juce::File& temporary);
+
+// A copy of `source` as `target`, put in place whole or not at all, like the documents above.
+// False when the source cannot be read or the copy cannot be written or moved into place.
+bool copyFileAtomically (const juce::File& source, const juce::File& target);
 } // namespace tamzo::presets

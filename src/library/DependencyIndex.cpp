@@ -32,7 +32,7 @@ void addPatch (DependencyIndex& index, const juce::String& presetId, const juce:
 template <typename Visit>
 void forEachDocument (const juce::File& folder, TamzoPresetManager::PresetFileType type, bool rootOnly, Visit&& visit)
 {
-    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+    if (! tamzo::files::isFolder (folder))
         return;
 
     for (const auto& file : tamzo::files::listFiles (folder, { presetFileExtensions (type)[0] }))

@@ -194,7 +194,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
     {
         const auto kind = linkableKinds[k];
         const auto folder = getUserPresetDirectory (kind);
-        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        if (! tamzo::files::isFolder (folder))
             continue;
 
         for (const auto& file : listSortedByPath (folder, kind))

@@ -3,27 +3,19 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <set>
-#include <utility>
-
 namespace tamzo::files
 {
 namespace
 {
-using FileKey = std::pair<dev_t, ino_t>;
-
 bool statFollowing (const juce::File& file, struct stat& info)
 {
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
 void listInto (const juce::File& folder, const juce::StringArray& extensions, bool recursive,
-               int depthLeft, std::set<FileKey>& visitedFolders, std::vector<juce::File>& out)
+               int depthLeft, VisitedFolders& visitedFolders, std::vector<juce::File>& out)
 {
-    struct stat folderInfo {};
-    if (! statFollowing (folder, folderInfo) || ! S_ISDIR (folderInfo.st_mode))
-        return;
-    if (! visitedFolders.insert ({ folderInfo.st_dev, folderInfo.st_ino }).second)
+    if (! visitedFolders.firstVisit (folder))
         return;
 
     auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
@@ -59,6 +51,14 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, bo
 }
 } // namespace
 
+bool VisitedFolders::firstVisit (const juce::File& folder)
+{
+    struct stat info {};
+    if (! statFollowing (folder, info) || ! S_ISDIR (info.st_mode))
+        return false;
+    return folders.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second;
+}
+
 std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArray& extensions,
                                    bool recursive, int maxDepth)
 {
@@ -66,7 +66,7 @@ std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArr
     if (root.getFullPathName().isEmpty())
         return out;
 
-    std::set<FileKey> visitedFolders;
+    VisitedFolders visitedFolders;
     listInto (root, extensions, recursive, maxDepth, visitedFolders, out);
     return out;
 }
@@ -93,6 +93,18 @@ std::optional<juce::int64> regularFileModificationTime (const juce::File& file)
     if (! statFollowing (file, info) || ! S_ISREG (info.st_mode))
         return std::nullopt;
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+}
+
+bool isFolder (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.isDirectory();
+}
+
+juce::Result createFolder (const juce::File& folder, const juce::String& failurePrefix)
+{
+    if (isFolder (folder) || (folder.createDirectory().wasOk() && isFolder (folder)))
+        return juce::Result::ok();
+    return juce::Result::fail (failurePrefix + folder.getFullPathName());
 }
 
 bool hasExtension (const juce::File& file, const juce::StringArray& extensions)

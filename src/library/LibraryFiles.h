@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 // File-system helpers shared by every scan of the library and of the folders the app lists at start.
@@ -12,6 +14,19 @@ namespace tamzo::files
 {
 // How deep a recursive listing goes below its root; far beyond any real library.
 constexpr int maxListingDepth = 32;
+
+// The real folders a walk has entered, told apart by device and inode, so that a symbolic link back
+// to one of them is not followed again.
+class VisitedFolders
+{
+public:
+    // True the first time for each existing folder (after following links); false for a folder met
+    // before, and for anything that is not a folder.
+    bool firstVisit (const juce::File& folder);
+
+private:
+    std::set<std::pair<juce::uint64, juce::uint64>> folders;
+};
 
 // Every regular file under `root` (recursively when asked) whose extension is one of `extensions`
 // (with the dot, compared ignoring case; an empty list takes every file). Hidden files are included.
@@ -34,6 +49,13 @@ bool isRegularFile (const juce::File& file);
 // to the file system's full precision: the framework rounds to whole seconds here, so a file
 // rewritten within the second would look unchanged. Nothing for anything but a regular file.
 std::optional<juce::int64> regularFileModificationTime (const juce::File& file);
+
+// True for an existing folder (after following links); false for an empty path.
+bool isFolder (const juce::File& file);
+
+// Makes sure `folder` exists, creating it with its missing parents. A failure says which folder,
+// after `failurePrefix` ("Could not create preset directory: ").
+juce::Result createFolder (const juce::File& folder, const juce::String& failurePrefix);
 
 // True when the extension of `file` is one of `extensions` (with the dot), ignoring case.
 bool hasExtension (const juce::File& file, const juce::StringArray& extensions);

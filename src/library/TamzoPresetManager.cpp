@@ -1,6 +1,7 @@
 #include "library/TamzoPresetManager.h"
 
 #include "library/LibraryFiles.h"
+#include "library/LibraryMigration.h"
 #include "library/PresetDocuments.h"
 #include "library/PropertyList.h"
 #include "processor/PluginProcessor.h"
@@ -19,15 +20,6 @@ juce::File getUserPresetRootFor (const juce::String& vendorFolder)
     if (vendor.isNotEmpty())
         dir = dir.getChildFile (vendor);
     return dir.getChildFile (productFolderName).getChildFile ("Presets").getChildFile ("User");
-}
-
-juce::Result ensureDirectory (const juce::File& dir, const juce::String& failurePrefix)
-{
-    if (dir.isDirectory())
-        return juce::Result::ok();
-    if (dir.createDirectory().wasOk() && dir.isDirectory())
-        return juce::Result::ok();
-    return juce::Result::fail (failurePrefix + dir.getFullPathName());
 }
 
 bool isRelativeInside (const juce::File& file, const juce::File& dir)
@@ -210,27 +202,50 @@ juce::String TamzoPresetManager::normaliseTexturePath (const juce::File& file) c
 
 juce::Result TamzoPresetManager::ensureUserPresetDirectoryExists() const
 {
+    // The present layout is made only once both older roots are in: a failure leaves it to the next try.
     const auto root = getUserPresetDirectory (PresetFileType::Patch);
+    for (const auto& olderVendor : { juce::String(), juce::String ("VOSK") })
+        if (auto result = tamzo::presets::migrateOlderUserPresetRoot (getUserPresetRootFor (olderVendor), root); result.failed())
+            return result;
+
     for (const auto& dir : { root,
                              getUserPresetDirectory (PresetFileType::Kit),
                              getUserPresetDirectory (PresetFileType::Drum),
                              getUserPresetDirectory (PresetFileType::Sequence) })
     {
-        auto result = ensureDirectory (dir, "Could not create preset directory: ");
+        auto result = tamzo::files::createFolder (dir, "Could not create preset directory: ");
         if (result.failed())
             return result;
     }
+
+    for (int lane = 0; lane < 9; ++lane)
+        if (auto result = tamzo::files::createFolder (getDrumPresetDirectory (lane), "Could not create drum preset directory: ");
+            result.failed())
+            return result;
+
     return juce::Result::ok();
 }
 
 juce::Result TamzoPresetManager::ensureTextureDirectoryExists() const
 {
-    return ensureDirectory (getTextureDirectory(), "Could not create texture directory: ");
+    return tamzo::files::createFolder (getTextureDirectory(), "Could not create texture directory: ");
 }
 
 juce::Result TamzoPresetManager::ensureHostAUPresetDirectoryExists() const
 {
-    return ensureDirectory (getHostAUPresetDirectoryFor (vendorFolderName), "Could not create AU preset directory: ");
+    const auto present = getHostAUPresetDirectoryFor (vendorFolderName);
+    if (auto result = tamzo::files::createFolder (present, "Could not create AU preset directory: "); result.failed())
+        return result;
+
+    for (const auto& olderVendor : { juce::String(), juce::String ("VOSK") })
+    {
+        const auto older = getHostAUPresetDirectoryFor (olderVendor);
+        if (tamzo::files::isFolder (older) && ! tamzo::files::isSameFile (older, present))
+            if (auto result = tamzo::presets::copyMissingFilesRecursively (older, present); result.failed())
+                return result;
+    }
+
+    return juce::Result::ok();
 }
 
 bool TamzoPresetManager::hasInitPreset() const

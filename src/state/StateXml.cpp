@@ -396,6 +396,34 @@ juce::ValueTree readStateTreeFile (const juce::File& file)
     return {};
 }
 
+std::unique_ptr<juce::XmlElement> readStateXmlRootElement (const juce::File& file)
+{
+    // A large document's root attributes sit in its first few kilobytes; its voices and steps, most
+    // of the file, need not be read for them. UTF-16 documents are read whole.
+    constexpr int startBytes = 16 * 1024;
+    const auto size = file.getSize();
+    if (size > 2 * startBytes && size <= (juce::int64) Limits::maxTextBytes + 3 && tamzo::files::isRegularFile (file))
+    {
+        juce::MemoryBlock start;
+        juce::FileInputStream in (file);
+        if (in.openedOk() && in.readIntoMemoryBlock (start, startBytes) == (size_t) startBytes
+            && ! juce::CharPointer_UTF16::isByteOrderMarkBigEndian (start.getData())
+            && ! juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (start.getData()))
+        {
+            // Cut before any character the read may have split, so the text is valid UTF-8.
+            auto length = start.getSize();
+            const auto* bytes = static_cast<const juce::uint8*> (start.getData());
+            while (length > 0 && bytes[length - 1] >= 0x80)
+                --length;
+
+            if (auto root = parseStateXmlRootElement (juce::String::createStringFromData (bytes, (int) length)))
+                return root;
+        }
+    }
+
+    return parseStateXmlRootElement (readStateDocumentText (file));
+}
+
 void writeStateBlob (const juce::XmlElement& xml, juce::MemoryBlock& destination)
 {
     juce::AudioProcessor::copyXmlToBinary (xml, destination);

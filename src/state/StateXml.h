@@ -62,6 +62,10 @@ juce::String readStateDocumentText (const juce::File& file);
 // the same check as a full parse; the rest is neither checked nor read.
 std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& text);
 
+// The same for a file, reading no more of it than the root element needs when that is found near
+// the start, as it is in every document the library writes. Null when it cannot be read.
+std::unique_ptr<juce::XmlElement> readStateXmlRootElement (const juce::File& file);
+
 // The value tree of a parsed document. Text content has no place in a state tree and is left
 // out (the framework's own conversion stops on it with an assertion).
 juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml);

@@ -92,6 +92,36 @@ TEST_F (PresetMigration, MatchesByStoredNameWhateverTheFileIsCalled)
     EXPECT_EQ (read (patchFolder().getChildFile ("PHAT AND NASTY/ZERO.tamzopreset")).getProperty ("presetName").toString(), "ZERO");
 }
 
+TEST_F (PresetMigration, MatchesNamesIgnoringCaseAndFilesTheTargetUnderTheCleanedStem)
+{
+    const auto byFileName = writePatch ("dark-thud.tamzopreset", makePatchXml ("Something Else"));
+    const auto byStoredName = writePatch ("Sub/whatever.tamzopreset", makePatchXml ("909 house standard"));
+    makeProcessor();
+
+    EXPECT_FALSE (byFileName.exists());
+    EXPECT_FALSE (byStoredName.exists());
+    const auto boom = read (patchFolder().getChildFile ("PHAT AND NASTY/TOM-TOM-BOOM.tamzopreset"));
+    EXPECT_EQ (boom.getProperty ("presetName").toString(), "TOM TOM BOOM");
+    EXPECT_EQ (boom.getProperty ("presetCategory").toString(), "PHAT AND NASTY");
+    const auto blip = read (patchFolder().getChildFile ("USUAL SUSPECTS/BLIP-BLOP.tamzopreset"));
+    EXPECT_EQ (blip.getProperty ("presetName").toString(), "BLIP BLOP");
+    EXPECT_EQ (blip.getProperty ("presetCategory").toString(), "USUAL SUSPECTS");
+}
+
+TEST_F (PresetMigration, ANameDifferingOnlyInCaseIsAnotherFile)
+{
+    // Case matters to this file system: "zero" is not "ZERO", and the user's "ZERO" stays as it is.
+    const auto source = writePatch ("PHAT AND NASTY/zero.tamzopreset", makePatchXml ("STOMP"));
+    const auto other = writePatch ("PHAT AND NASTY/ZERO.tamzopreset", makePatchXml ("ZERO", "MY OWN"));
+    const auto sourceText = source.loadFileAsString();
+    const auto otherText = other.loadFileAsString();
+
+    makeProcessor();
+
+    EXPECT_EQ (source.loadFileAsString(), sourceText);
+    EXPECT_EQ (other.loadFileAsString(), otherText);
+}
+
 TEST_F (PresetMigration, LeavesInvalidSourcesAlone)
 {
     const auto notXml = writePatch ("STOMP.tamzopreset", "this is not xml");

@@ -11,8 +11,6 @@ constexpr int editorTimerRate = 30;
 const juce::Colour backgroundColour (0xff222226);
 const juce::Colour backdropColour (0x540c3330);
 
-juce::int64 nowMs() { return juce::Time::currentTimeMillis(); }
-
 // The action buttons show their caption drawing at this height.
 constexpr float actionCaptionHeight = 6.0f;
 
@@ -62,7 +60,7 @@ void configureActionButton (SequencerActionButton& button, const char* text, con
 } // namespace
 
 PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), soundDesignPanel (processorToEdit)
 {
     soundsMenuLookAndFeel = std::make_unique<SoundsMenuLookAndFeel>();
     alertLookAndFeel = std::make_unique<TamzoAlertLookAndFeel>();
@@ -214,9 +212,14 @@ void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
     if ((flags & EditorRefreshFlags::refreshSoundPanel) != 0)
     {
         if (activePanel == 0)
-            soundPanelStale = false; // the sound panel refreshes from the voice state here
+        {
+            soundPanelStale = false;
+            soundDesignPanel.refreshFromVoiceState();
+        }
         else
+        {
             soundPanelStale = true;
+        }
     }
 
     if ((flags & EditorRefreshFlags::refreshSequencerPanel) != 0)
@@ -275,7 +278,10 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
     else
     {
         if (soundPanelStale)
+        {
             soundPanelStale = false;
+            soundDesignPanel.refreshFromVoiceState();
+        }
         padGrid.padPreview.setVisible (waveformPreviewActive);
         if (waveformPreviewActive)
             padGrid.padPreview.toFront (false);
@@ -298,7 +304,9 @@ void PLOVEKAudioProcessorEditor::handlePadSelected (int index)
         waveformPreviewActive = false;
         waveformPreviewHideAtMs = 0;
         padGrid.padPreview.setVisible (false);
+        soundDesignPanel.textureBrowser.closeBrowser();
     }
+    soundDesignPanel.selectedVoice = lane;
     refreshFromProcessorState (EditorRefreshFlags::refreshSoundPanel);
 
     // Every pad click sounds the drum once: velocity and pitch first, then the count the audio
@@ -319,7 +327,7 @@ void PLOVEKAudioProcessorEditor::handleWaveformModelChanged (const StylisedWavef
         preview.repaint();
     }
     waveformPreviewActive = true;
-    waveformPreviewHideAtMs = nowMs() + waveformPreviewMilliseconds;
+    waveformPreviewHideAtMs = clock() + waveformPreviewMilliseconds;
     preview.setVisible (activePanel == 0);
     if (activePanel == 0)
         preview.toFront (false);
@@ -353,7 +361,7 @@ void PLOVEKAudioProcessorEditor::timerCallback()
         return;
     }
 
-    const auto now = nowMs();
+    const auto now = clock();
     const float left = audioProcessor.outputPeakLeft.exchange (0.0f);
     const float right = audioProcessor.outputPeakRight.exchange (0.0f);
     if (meterBallistics.update (left, right, now))
@@ -366,7 +374,7 @@ void PLOVEKAudioProcessorEditor::timerCallback()
         requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSoundPanel
                         | EditorRefreshFlags::refreshSequencerPanel);
 
-    if (waveformPreviewActive && waveformPreviewHideAtMs > 0 && nowMs() >= waveformPreviewHideAtMs)
+    if (waveformPreviewActive && waveformPreviewHideAtMs > 0 && clock() >= waveformPreviewHideAtMs)
     {
         waveformPreviewActive = false;
         waveformPreviewHideAtMs = 0;

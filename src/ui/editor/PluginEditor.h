@@ -8,6 +8,7 @@
 #include "ui/kit/SegmentedControlComponent.h"
 #include "ui/kit/SequencerActionButton.h"
 #include "ui/sequencer/SequencerPanel.h"
+#include "ui/sound/SoundDesignPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,7 +66,10 @@ public:
     void handleWaveformModelChanged (const StylisedWaveformPreview::Model& model);
 
     // The output meter the timer feeds; the sound panel provides it.
-    OutputMeterComponent* getOutputMeter() { return nullptr; }
+    OutputMeterComponent* getOutputMeter() { return &soundDesignPanel.outputMeter; }
+
+    // The wall clock of the timer's meter fall and preview hiding, in milliseconds; tests step it.
+    std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
 
     int getActivePanel() const { return activePanel; }
     int getSelectedPadIndex() const { return selectedPadIndex; }
@@ -86,8 +90,8 @@ public:
     SegmentedControlComponent panelSwitcher;
     // The SEQUENCER view's pattern actions.
     SequencerActionButton randomButton, clearButton;
-    // The lower SOUNDS view; its panel fills it.
-    juce::Component soundDesignPanel;
+    // The lower SOUNDS view.
+    SoundDesignPanel soundDesignPanel;
     SequencerPanel sequencerPanel { audioProcessor };
 
 private:

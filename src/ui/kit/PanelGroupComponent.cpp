@@ -217,13 +217,18 @@ void PanelGroupComponent::updateHoverState (juce::Point<int> screenPosition, boo
     repaintFrame();
 }
 
+void PanelGroupComponent::clearHoverState()
+{
+    if (! hovered && ! pressed)
+        return;
+    hovered = pressed = false;
+    repaintFrame();
+}
+
 void PanelGroupComponent::visibilityChanged()
 {
-    if (! isShowing() && (hovered || pressed))
-    {
-        hovered = pressed = false;
-        repaintFrame();
-    }
+    if (! isShowing())
+        clearHoverState();
 }
 
 void PanelGroupComponent::repaintFrame()

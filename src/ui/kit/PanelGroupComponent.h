@@ -42,6 +42,8 @@ public:
     void paint (juce::Graphics& g) override;
 
     bool isShowingSvg() const;
+    const juce::String& getText() const { return text; }
+    const juce::String& getAssetName() const { return assetName; }
 
 private:
     juce::String text, assetName;
@@ -64,6 +66,8 @@ public:
     ~PanelGroupComponent() override;
 
     void updateHoverState (juce::Point<int> screenPosition, bool buttonDown);
+    // Unlights the section, repainting its frame only when it was lit or pressed.
+    void clearHoverState();
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

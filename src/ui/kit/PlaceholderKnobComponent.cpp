@@ -182,6 +182,15 @@ void PlaceholderKnobComponent::mouseUp (const juce::MouseEvent&)
     }
 }
 
+void PlaceholderKnobComponent::endDrag()
+{
+    if (! dragging)
+        return;
+    dragging = false;
+    if (onGestureEnd)
+        onGestureEnd();
+}
+
 void PlaceholderKnobComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
     resetToDefault();
@@ -201,12 +210,7 @@ void PlaceholderKnobComponent::visibilityChanged()
 {
     if (isShowing())
         return;
-    if (dragging)
-    {
-        dragging = false;
-        if (onGestureEnd)
-            onGestureEnd();
-    }
+    endDrag();
     stopTimer();
     valueLabelVisible = false;
 }

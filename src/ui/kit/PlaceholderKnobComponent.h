@@ -21,6 +21,8 @@ public:
 
     void applyValue (float newValue, bool notify);
     void resetToDefault();
+    // Ends a drag in progress as a release would (its gesture end is reported); nothing otherwise.
+    void endDrag();
     float getValue() const { return value; }
 
     void setLabelAsset (const char* assetName, float height);

@@ -24,6 +24,10 @@ public:
     const juce::StringArray& getItems() const { return itemTexts; }
 
     void setItemImages (const juce::Array<juce::Image>& images);
+    const juce::Array<juce::Image>& getItemImages() const { return itemImages; }
+    const std::vector<int>& getItemWidthWeights() const { return itemWidthWeights; }
+    const juce::StringArray& getItemSvgLabelAssets() const { return svgLabelAssetNames; }
+    bool isIconOnly() const { return iconOnly; }
     void setItemIcons (const std::vector<std::pair<IconFactory::IconType, bool>>& icons);
     void setItemEnabledStates (const std::vector<bool>& states);
     void setItemWidthWeights (const std::vector<int>& weights);

@@ -418,20 +418,54 @@ TEST_F (GuiEditor, APadClickSelectsItsVoiceAndTheNextBlockSoundsIt)
 TEST_F (GuiEditor, TheWaveformPreviewShowsOverTheSelectedPadFor1200Milliseconds)
 {
     PLOVEKAudioProcessorEditor editor (*processor);
+    juce::int64 now = 50000;
+    editor.clock = [&] { return now; };
     show (editor);
     auto model = sampleModel();
     editor.handleWaveformModelChanged (model);
     EXPECT_TRUE (editor.padGrid.padPreview.isVisible());
     EXPECT_GT (editor.padGrid.padPreview.getPointCount(), 0);
-    const double shownFor = pumpUntil ([&] { return ! editor.padGrid.padPreview.isVisible(); });
+    now += 1199;
+    editor.timerCallback();
+    EXPECT_TRUE (editor.padGrid.padPreview.isVisible());
+    now += 1;
+    editor.timerCallback();
     EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
-    EXPECT_GE (shownFor, 1000.0); // 1200 ms, less what an early timer on a busy machine takes off
 
     // Another pad hides it at once.
     editor.handleWaveformModelChanged (model);
     editor.handlePadSelected (5);
     EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
     EXPECT_EQ (editor.padGrid.padPreview.getX(), 5 * 122 + 25);
+}
+
+TEST_F (GuiEditor, TheTimerFeedsTheSoundPanelsMeterWithTheShellsBallistics)
+{
+    PLOVEKAudioProcessorEditor editor (*processor);
+    juce::int64 now = 10000;
+    editor.clock = [&] { return now; };
+    show (editor);
+    auto& meter = editor.soundDesignPanel.outputMeter;
+    EXPECT_EQ (editor.getOutputMeter(), &meter);
+
+    processor->outputPeakLeft = 1.0f;
+    processor->outputPeakRight = 0.5f;
+    editor.timerCallback();
+    EXPECT_EQ (meter.getLitLeft(), 13);
+    EXPECT_TRUE (meter.getClipLeft());
+    EXPECT_EQ (meter.getLitRight(), 9); // -6.02 dB stays below the -6 dB segment
+    EXPECT_FALSE (meter.getClipRight());
+    EXPECT_EQ (processor->outputPeakLeft.load(), 0.0f) << "the timer takes the peak";
+
+    now += 100; // 16 dB of fall
+    editor.timerCallback();
+    EXPECT_EQ (meter.getLitLeft(), 6);
+    EXPECT_TRUE (meter.getClipLeft());
+    now += 400;
+    editor.timerCallback();
+    EXPECT_FALSE (meter.getClipLeft());
+    EXPECT_EQ (meter.getLitLeft(), 0);
+    EXPECT_EQ (meter.getLitRight(), 0);
 }
 
 TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
@@ -453,7 +487,10 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
         pump (30);
     }
     ASSERT_FALSE (window.regions.isEmpty());
-    EXPECT_TRUE (editor.padGrid.getBounds().contains (window.regions.getBounds())) << window.regions.getBounds().toString();
+    // The pads that changed and the sound panel, which shows the new drum (the window may paint the
+    // two in one region); never the header.
+    for (auto& region : window.regions)
+        EXPECT_FALSE (region.intersects (editor.header.getBounds())) << region.toString();
 }
 
 TEST_F (GuiEditor, OpeningAndClosingTwentyTimesLeavesNothingBehind)

@@ -1,0 +1,11 @@
+#include "ui/sound/SoundDesignPanel.h"
+
+#include "processor/PluginProcessor.h"
+
+void SoundDesignPanel::bindControlCallbacks()
+{
+}
+
+void SoundDesignPanel::updateWaveformPreviewFromVoiceState()
+{
+}

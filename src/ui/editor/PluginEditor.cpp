@@ -4,6 +4,9 @@
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
+#include "ui/sequencer/SequencerDisplayMath.h"
+
+#include <numeric>
 
 namespace
 {
@@ -39,7 +42,7 @@ int libraryButtonWidth (const char* captionAsset, const char* text)
 
 // Brings the children to the front in this order, unless they already are the front-most in it:
 // every reorder repaints, and the order is applied again at every refresh.
-void raiseInOrder (juce::Component& parent, std::initializer_list<juce::Component*> children)
+void raiseInOrder (juce::Component& parent, const std::vector<juce::Component*>& children)
 {
     const int count = parent.getNumChildComponents(), wanted = (int) children.size();
     bool inPlace = count >= wanted;
@@ -76,6 +79,9 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
     addAndMakeVisible (panelSwitcher);
     addAndMakeVisible (soundDesignPanel);
     addChildComponent (sequencerPanel);
+    for (auto* sequencerChild : std::initializer_list<juce::Component*> { &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip,
+                                                                          &tempoTitle, &tempoControl })
+        addChildComponent (sequencerChild);
     addAndMakeVisible (randomButton);
     addAndMakeVisible (clearButton);
 
@@ -106,6 +112,11 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
         sequencerPanel.randomisePatternAction();
     };
     clearButton.onClick = [this] { sequencerPanel.clearPatternAction(); };
+
+    timeSignatureTitle.setAsset ("title-time-sig-bold.svg", 7.0f);
+    tempoTitle.setAsset ("title-time-tempo-bold.svg", 7.0f);
+    tempoControl.onDecrement = [this] { stepTempo (-1); };
+    tempoControl.onIncrement = [this] { stepTempo (1); };
 
     refreshFromProcessorState (EditorRefreshFlags::refreshAll);
     updateEditorTimerForVisibility();
@@ -173,7 +184,29 @@ void PLOVEKAudioProcessorEditor::resized()
         button->setBounds (x, buttonY, w, 39);
     }
 
+    // The timing controls line up beside the places of the sequencer panel's own selectors and of the
+    // bar-count and dynamics selectors, measured from their labels.
+    using tamzo::ui::getSequencerSegmentWidthsForLabels;
+    const auto sum = [] (const std::vector<int>& widths) { return std::accumulate (widths.begin(), widths.end(), 0); };
+    const int rowWidth = juce::jmax (juce::jmin (contentWidth, 1093), 30);
+    const int s1 = sum (getSequencerSegmentWidthsForLabels (TamzoFonts::semiBold (12.0f), { "SEQ", "MIDI" }));
+    const int s3 = sum (getSequencerSegmentWidthsForLabels (TamzoFonts::semiBold (12.0f), { "VELOCITY", "PITCH", "ROLL" })) + 30;
+    const int b = sum (getSequencerSegmentWidthsForLabels (TamzoFonts::semiBold (11.0f), { "1 BAR", "2 BARS" }));
+    const int o = sum (getSequencerSegmentWidthsForLabels (TamzoFonts::semiBold (11.0f), { "OFF", "ON" }));
+    const int d = juce::jmax (rowWidth - 600 - s1 - b - o, s3);
+
+    const int seqRowHeight = juce::jmin (lowerHeight, 88);
+    const int seqRowGap = juce::jmin (lowerHeight - seqRowHeight, 10);
     const int seqTop = tabY + tabHeight + 7;
+    const int seqMid = seqTop + seqRowHeight / 2;
+    const int titleY = seqMid - 32, controlY = seqMid - 6;
+    const int timeSignatureX = s1 + d + o + b + 234, tempoX = s1 + d + o + b + 313;
+    timeSignatureTitle.setBounds (timeSignatureX, titleY, 69, 20);
+    timeSignatureDropdown.setBounds (timeSignatureX, controlY, 69, 32);
+    barLightStrip.setBounds (142, seqTop + seqRowHeight + seqRowGap + 2, 96, 25);
+    tempoTitle.setBounds (tempoX, titleY, 98, 20);
+    tempoControl.setBounds (tempoX, controlY, 98, 32);
+
     const int panelWidth = juce::jmin (contentWidth, 1093) + 20;
     soundDesignPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 41);
     sequencerPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 20);
@@ -181,9 +214,14 @@ void PLOVEKAudioProcessorEditor::resized()
     updateOverlayZOrder();
 }
 
+std::vector<juce::Component*> PLOVEKAudioProcessorEditor::frontOrder()
+{
+    return { &randomButton, &clearButton, &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip, &tempoTitle, &tempoControl };
+}
+
 void PLOVEKAudioProcessorEditor::updateOverlayZOrder()
 {
-    raiseInOrder (*this, { &randomButton, &clearButton });
+    raiseInOrder (*this, frontOrder());
 }
 
 //==============================================================================
@@ -209,6 +247,46 @@ void PLOVEKAudioProcessorEditor::handleAsyncUpdate()
 
 void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
 {
+    if ((flags & EditorRefreshFlags::refreshHeader) != 0)
+    {
+        const auto status = audioProcessor.getSequencerTimingStatus();
+        const bool hosted = status.pluginHosted;
+        const auto& signature = status.timeSignature;
+        double tempo = 120.0;
+        {
+            const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
+            tempo = audioProcessor.internalTempoBpm;
+        }
+
+        auto& field = timeSignatureDropdown;
+        const auto fieldText = hosted ? juce::String ("HOST") : (juce::String (signature.numerator) + "/" + juce::String (signature.denominator));
+        const auto fieldAsset = hosted ? juce::String() : "label-time-sig-" + juce::String (signature.numerator) + "-"
+                                                              + juce::String (signature.denominator) + ".svg";
+        if (field.isLocked != hosted || field.text != fieldText || field.svgAsset != fieldAsset)
+        {
+            field.isLocked = hosted;
+            field.text = fieldText;
+            field.svgAsset = fieldAsset;
+            field.repaint();
+        }
+
+        refreshBarsPlayheadIndicators();
+
+        if (tempoControl.isLocked != hosted)
+        {
+            tempoControl.isLocked = hosted;
+            if (hosted)
+                tempoControl.releaseForLock();
+            tempoControl.repaint();
+        }
+        const auto tempoText = hosted ? juce::String ("HOST") : juce::String (tamzo::sequencer::roundHalfEven (tempo)) + " BPM";
+        if (tempoControl.valueText != tempoText)
+        {
+            tempoControl.valueText = tempoText;
+            tempoControl.repaint();
+        }
+    }
+
     if ((flags & EditorRefreshFlags::refreshSoundPanel) != 0)
     {
         if (activePanel == 0)
@@ -246,12 +324,14 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
 {
     const bool showSounds = activePanel == 0;
     const bool showSequencer = ! showSounds;
-    const bool needsRepaint = soundDesignPanel.isVisible() != showSounds || sequencerPanel.isVisible() != showSequencer;
+    const bool needsRepaint = soundDesignPanel.isVisible() != showSounds || sequencerPanel.isVisible() != showSequencer
+                              || timeSignatureDropdown.isVisible() != showSequencer;
 
     soundDesignPanel.setVisible (showSounds);
     sequencerPanel.setVisible (showSequencer);
-    randomButton.setVisible (showSequencer);
-    clearButton.setVisible (showSequencer);
+    for (auto* sequencerChild : std::initializer_list<juce::Component*> { &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip,
+                                                                          &tempoTitle, &tempoControl, &randomButton, &clearButton })
+        sequencerChild->setVisible (showSequencer);
 
     if (panelSwitcher.getNumButtons() > 0)
     {
@@ -273,7 +353,10 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
             sequencerPanelStale = false;
         }
         padGrid.padPreview.setVisible (false);
-        raiseInOrder (*this, { &sequencerPanel, &randomButton, &clearButton });
+        auto order = frontOrder();
+        order.insert (order.begin(), &sequencerPanel);
+        raiseInOrder (*this, order);
+        refreshBarsPlayheadIndicators();
     }
     else
     {
@@ -291,6 +374,63 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
 
     if (needsRepaint)
         repaint();
+}
+
+void PLOVEKAudioProcessorEditor::refreshBarsPlayheadIndicators()
+{
+    if (! barLightStrip.isShowing())
+        return;
+
+    const auto stepsPerBar = audioProcessor.getSequencerTimingStatus().stepsPerBar;
+    const auto step = audioProcessor.displayedStep.load();
+    int bars = 1;
+    bool playing = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
+        bars = audioProcessor.pattern.patternBars;
+        playing = audioProcessor.transportPlaying;
+    }
+    playing = playing || audioProcessor.hostPlaying.load();
+
+    const int shownBars = bars >= 2 ? 2 : 1;
+    const int playheadBar = tamzo::ui::sequencer::displayedBarFor (step, stepsPerBar, bars);
+    if (shownBars != lastShownBarCount || playheadBar != lastPlayheadBar)
+    {
+        lastShownBarCount = shownBars;
+        lastPlayheadBar = playheadBar;
+        const std::vector<bool> lamps { playheadBar == 0, playheadBar == 1 && bars >= 2 };
+        if (barLightStrip.barLamps != lamps)
+        {
+            barLightStrip.barLamps = lamps;
+            barLightStrip.repaint();
+        }
+    }
+
+    if (playing != lastBarLampsPlaying)
+    {
+        lastBarLampsPlaying = playing;
+        if (barLightStrip.isActive != playing)
+        {
+            barLightStrip.isActive = playing;
+            barLightStrip.repaint();
+        }
+    }
+}
+
+void PLOVEKAudioProcessorEditor::stepTempo (int delta)
+{
+    double tempo = 120.0;
+    {
+        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
+        tempo = audioProcessor.internalTempoBpm;
+    }
+    const double wanted = tempo + delta;
+    {
+        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
+        audioProcessor.internalTempoBpm = wanted < 40.0 ? 40.0 : juce::jmin (wanted, 240.0);
+    }
+    audioProcessor.syncAutomationBindingRangeFromState ({ audioProcessor.internalTempoBindingIndex, 1 });
+    requestRefresh (EditorRefreshFlags::refreshHeader);
 }
 
 //==============================================================================
@@ -340,12 +480,14 @@ void PLOVEKAudioProcessorEditor::parentHierarchyChanged() { updateEditorTimerFor
 
 void PLOVEKAudioProcessorEditor::updateEditorTimerForVisibility()
 {
+    sequencerPanel.updateTimerForVisibility();
     if (! isShowing())
     {
         stopTimer();
         editorTimerHz = 0;
         return;
     }
+    refreshBarsPlayheadIndicators();
     if (editorTimerHz != editorTimerRate || ! isTimerRunning())
     {
         startTimerHz (editorTimerRate);
@@ -373,6 +515,8 @@ void PLOVEKAudioProcessorEditor::timerCallback()
     if (audioProcessor.guiRefreshPending.exchange (false))
         requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSoundPanel
                         | EditorRefreshFlags::refreshSequencerPanel);
+
+    refreshBarsPlayheadIndicators();
 
     if (waveformPreviewActive && waveformPreviewHideAtMs > 0 && clock() >= waveformPreviewHideAtMs)
     {

@@ -7,6 +7,7 @@
 #include "ui/kit/PadGridComponent.h"
 #include "ui/kit/SegmentedControlComponent.h"
 #include "ui/kit/SequencerActionButton.h"
+#include "ui/sequencer/SequencerHeaderControls.h"
 #include "ui/sequencer/SequencerPanel.h"
 #include "ui/sound/SoundDesignPanel.h"
 
@@ -59,6 +60,10 @@ public:
     void refreshFromProcessorState (int flags);
     void updateVisiblePanel();
     void updateOverlayZOrder();
+    void refreshBarsPlayheadIndicators();
+
+    // The tempo stepper's action: the internal tempo moves by delta BPM within 40..240.
+    void stepTempo (int delta);
     void updateEditorTimerForVisibility();
 
     // What the pad grid's selection and the sound panel's waveform model do.
@@ -81,6 +86,9 @@ public:
     static constexpr int waveformPreviewMilliseconds = 1200;
 
 private:
+    // The controls and overlays kept in front, front-most last.
+    std::vector<juce::Component*> frontOrder();
+
     PLOVEKAudioProcessor& audioProcessor;
     int selectedPadIndex = 0;
 
@@ -90,6 +98,12 @@ public:
     SegmentedControlComponent panelSwitcher;
     // The SEQUENCER view's pattern actions.
     SequencerActionButton randomButton, clearButton;
+    // The SEQUENCER view's timing controls over the top of its panel.
+    SvgTitleLabel timeSignatureTitle;
+    SequencerDropdownControlComponent timeSignatureDropdown;
+    SequencerBarLightStripComponent barLightStrip;
+    SvgTitleLabel tempoTitle;
+    SequencerTempoControlComponent tempoControl;
     // The lower SOUNDS view.
     SoundDesignPanel soundDesignPanel;
     SequencerPanel sequencerPanel { audioProcessor };
@@ -105,6 +119,9 @@ private:
     bool waveformPreviewActive = false;
     juce::int64 waveformPreviewHideAtMs = 0;
     int editorTimerHz = 0;
+    int lastShownBarCount = -1;
+    int lastPlayheadBar = -1;
+    bool lastBarLampsPlaying = false;
     tamzo::ui::MeterBallistics meterBallistics;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessorEditor)

@@ -123,10 +123,12 @@ SequencerPanel::SequencerPanel (PLOVEKAudioProcessor& processorToEdit) : process
     addMouseListener (this, true);
     bindCallbacks();
     refreshFromProcessor();
+    updateTimerForVisibility();
 }
 
 SequencerPanel::~SequencerPanel()
 {
+    stopTimer();
     removeMouseListener (this);
 }
 
@@ -421,6 +423,9 @@ void SequencerPanel::handleSectionMouse (const juce::MouseEvent& e)
 {
     updateSectionHoverForPosition (e.getEventRelativeTo (this).position.roundToInt());
 }
+
+void SequencerPanel::visibilityChanged() { updateTimerForVisibility(); }
+void SequencerPanel::parentHierarchyChanged() { updateTimerForVisibility(); }
 
 void SequencerPanel::mouseMove (const juce::MouseEvent& e) { handleSectionMouse (e); }
 void SequencerPanel::mouseEnter (const juce::MouseEvent& e) { handleSectionMouse (e); }

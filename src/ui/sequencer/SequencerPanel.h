@@ -23,7 +23,7 @@ std::vector<int> getSequencerSegmentWidthsForLabels (const juce::Font& font, std
 // The SEQUENCER view: the transport, the SEQ/MIDI source and the edit mode on top, the nine lanes below
 // with their titles, the step grid and each lane's length, MUTE and SOLO buttons. The panel never keeps
 // a copy of the pattern: it reads and edits through the processor's lane operations.
-class SequencerPanel : public juce::Component
+class SequencerPanel : public juce::Component, private juce::Timer
 {
 public:
     static constexpr int numLanes = tamzo::numVoices;
@@ -108,6 +108,16 @@ public:
 
     void refreshFromProcessor();
     void refreshTransportControlsFromProcessor();
+
+    // The playhead timer: 30 Hz while a transport plays, 8 Hz otherwise, stopped while hidden.
+    void updateTimerForVisibility();
+    void timerCallback() override;
+    // One step of the playhead animation over dtSeconds (already limited by the caller).
+    void advancePlayheadAnimation (double dtSeconds);
+    int getTimerRateHz() const { return timerRateHz; }
+
+    // Milliseconds of a steady clock; the animation measures its ticks with it.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     void setSectionHoverState (bool top, bool lower);
     void updateSectionHoverForPosition (juce::Point<int> position);
 
@@ -125,14 +135,20 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    static constexpr int fastRateHz = 30, idleRateHz = 8;
 
 private:
     PLOVEKAudioProcessor& processor;
     int editMode = 0;
     bool suppressControlCallbacks = false;
     bool topSectionHovered = false, lowerSectionHovered = false;
+    int timerTickCount = 0, timerRateHz = 0;
+    double lastTimerTickMs = 0.0;
 
     void bindCallbacks();
     void transportAction();

@@ -84,6 +84,9 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
         addChildComponent (sequencerChild);
     addAndMakeVisible (randomButton);
     addAndMakeVisible (clearButton);
+    // The step popup belongs to the panel but lies over the editor's controls above it as well.
+    addChildComponent (sequencerPanel.rollDividePopup);
+    sequencerPanel.resized();
 
     panelSwitcher.setItems ({ "SOUNDS", "SEQUENCER" });
     panelSwitcher.setItemSvgLabelAssets ({ "label-sounds-semibold.svg", "label-sequencer-semibold.svg" },
@@ -216,7 +219,11 @@ void PLOVEKAudioProcessorEditor::resized()
 
 std::vector<juce::Component*> PLOVEKAudioProcessorEditor::frontOrder()
 {
-    return { &randomButton, &clearButton, &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip, &tempoTitle, &tempoControl };
+    std::vector<juce::Component*> order { &randomButton,  &clearButton, &timeSignatureTitle, &timeSignatureDropdown,
+                                          &barLightStrip, &tempoTitle,  &tempoControl };
+    if (sequencerPanel.rollDividePopup.isVisible())
+        order.push_back (&sequencerPanel.rollDividePopup);
+    return order;
 }
 
 void PLOVEKAudioProcessorEditor::updateOverlayZOrder()

@@ -120,6 +120,16 @@ SequencerPanel::SequencerPanel (PLOVEKAudioProcessor& processorToEdit) : process
             addAndMakeVisible (button);
     }
 
+    addChildComponent (rollDividePopup);
+    rollDividePopup.onVisibilityChanged = [this] (bool)
+    {
+        if (onOverlayVisibilityChanged)
+            onOverlayVisibilityChanged();
+    };
+    rollDividePopup.onClickOutside = [this] (juce::Point<int> point) { reopenRollPopupAt (point); };
+    grid.onStepPopupRequested = [this] (int lane, int step, juce::Rectangle<int> cell)
+    { showRollDividePopup (lane, step, cell + grid.getPosition()); };
+
     addMouseListener (this, true);
     bindCallbacks();
     refreshFromProcessor();
@@ -363,6 +373,7 @@ void SequencerPanel::resized()
     };
     stepsTitle.setBounds (centreOf (lengthDownButtons[0].getBounds(), lengthUpButtons[0].getBounds()) - 24, top + gap + 17, 72, 20);
     mixTitle.setBounds (centreOf (muteButtons[0].getBounds(), soloButtons[0].getBounds()) - 12, top + gap + 17, 72, 20);
+    layoutOverlays();
 }
 
 void SequencerPanel::paint (juce::Graphics& g)
@@ -424,7 +435,25 @@ void SequencerPanel::handleSectionMouse (const juce::MouseEvent& e)
     updateSectionHoverForPosition (e.getEventRelativeTo (this).position.roundToInt());
 }
 
-void SequencerPanel::visibilityChanged() { updateTimerForVisibility(); }
+void SequencerPanel::visibilityChanged()
+{
+    updateTimerForVisibility();
+    // A popup that its owner keeps outside the panel must not outlive the panel's view.
+    if (! isVisible() && rollDividePopup.isVisible())
+    {
+        rollDividePopup.setVisible (false);
+        if (rollDividePopup.onVisibilityChanged)
+            rollDividePopup.onVisibilityChanged (false);
+    }
+}
+
+void SequencerPanel::moved() { layoutOverlays(); }
+
+void SequencerPanel::layoutOverlays()
+{
+    rollDividePopup.setBounds (rollDividePopup.getParentComponent() == this ? getLocalBounds() : getBounds());
+    rollDividePopup.toFront (false);
+}
 void SequencerPanel::parentHierarchyChanged() { updateTimerForVisibility(); }
 
 void SequencerPanel::mouseMove (const juce::MouseEvent& e) { handleSectionMouse (e); }

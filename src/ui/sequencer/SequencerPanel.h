@@ -4,6 +4,7 @@
 #include "ui/kit/PanelGroupComponent.h"
 #include "ui/kit/SegmentedControlComponent.h"
 #include "ui/kit/SequencerActionButton.h"
+#include "ui/sequencer/RollDividePopupOverlay.h"
 #include "ui/sequencer/SequencerMiniButton.h"
 #include "ui/sequencer/SequencerTransportButton.h"
 
@@ -119,6 +120,12 @@ public:
     // Milliseconds of a steady clock; the animation measures its ticks with it.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     void setSectionHoverState (bool top, bool lower);
+
+    // Opens the step popup for a step of the shown bar (the owner of its glued region); anchor is the
+    // clicked cell in the panel's coordinates. Opening writes nothing; a choice in it edits the step.
+    void showRollDividePopup (int lane, int step, juce::Rectangle<int> anchor);
+    int getRollPopupLane() const { return rollPopupLane; }
+    int getRollPopupStep() const { return rollPopupStep; }
     void updateSectionHoverForPosition (juce::Point<int> position);
 
     // The pattern actions of the panel's own (hidden) buttons, also run by the editor's controls.
@@ -137,6 +144,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    void moved() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -148,6 +156,7 @@ private:
     bool suppressControlCallbacks = false;
     bool topSectionHovered = false, lowerSectionHovered = false;
     int timerTickCount = 0, timerRateHz = 0;
+    int rollPopupLane = 0, rollPopupStep = 0;
     double lastTimerTickMs = 0.0;
 
     void bindCallbacks();
@@ -156,6 +165,10 @@ private:
     void changeLaneLength (int lane, int delta);
     void setLaneMuteOrSolo (int lane, bool mute);
     void handleSectionMouse (const juce::MouseEvent& e);
+    void editPopupStep (const std::function<void (PLOVEKAudioProcessor::StepData&)>& edit, bool activates);
+    void reopenRollPopupAt (juce::Point<int> point);
+    // The popup covers the panel wherever its owner put it: in the panel, or beside it in the panel's parent.
+    void layoutOverlays();
     int sectionTop() const;
 
 public:
@@ -166,6 +179,7 @@ public:
     GridComponent grid;
     std::array<SvgTitleLabel, numLanes> laneTitles;
     std::array<SequencerMiniButton, numLanes> lengthDownButtons, lengthUpButtons, muteButtons, soloButtons;
+    RollDividePopupOverlay rollDividePopup;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPanel)

@@ -1,3 +1,4 @@
+#include "GeneratedLibrary.h"
 #include "library/DependencyIndex.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
@@ -13,100 +14,9 @@
 // afresh for every question a save asks.
 namespace
 {
+using namespace tamzo::bench;
 using Type = TamzoPresetManager::PresetFileType;
 using Clock = std::chrono::steady_clock;
-
-constexpr int numKits = 200;
-constexpr int numSequences = 200;
-constexpr int numFiles = numKits * 10 + numSequences;
-
-juce::String kitId (int i) { return "user-kit-" + juce::String (i); }
-juce::String drumId (int kit, int lane) { return "user-drum-" + juce::String (kit) + "-" + juce::String (lane); }
-juce::String sequenceId (int i) { return "user-sequence-" + juce::String (i); }
-
-// Zero-padded, so that the files sort in the order they are numbered.
-juce::String fileName (const char* prefix, int i, const char* extension)
-{
-    return prefix + juce::String (i).paddedLeft ('0', 3) + extension;
-}
-
-// Straight through a stream: the library is scratch, and syncing 2,200 files would cost more than
-// everything measured here.
-void write (const juce::File& file, const juce::ValueTree& tree)
-{
-    file.getParentDirectory().createDirectory();
-    juce::FileOutputStream out (file);
-    tree.createXml()->writeTo (out);
-}
-
-// A processor whose user folders hold the generated library; the folders go with it.
-struct GeneratedLibrary
-{
-    std::unique_ptr<PLOVEKAudioProcessor> processor = std::make_unique<PLOVEKAudioProcessor>();
-    TamzoPresetManager& manager = *processor->presetManager;
-
-    explicit GeneratedLibrary (int numPatches = 0)
-    {
-        const auto state = processor->captureCurrentStateSnapshot();
-        for (int p = 0; p < numPatches; ++p)
-        {
-            auto patch = state.createCopy();
-            patch.setProperty ("presetName", "Patch " + juce::String (p), nullptr);
-            patch.setProperty ("presetId", "user-patch-" + juce::String (p), nullptr);
-            patch.setProperty ("linkedKitId", kitId (p % numKits), nullptr);
-            patch.setProperty ("linkedSequenceId", sequenceId (p % numSequences), nullptr);
-            write (manager.getUserPresetDirectory (Type::Patch).getChildFile (fileName ("p", p, ".tamzopreset")), patch);
-        }
-
-        for (int k = 0; k < numKits; ++k)
-        {
-            auto kit = tamzo::presets::buildSnapshotForPresetType (state, Type::Kit);
-            kit.setProperty ("presetName", "Kit " + juce::String (k), nullptr);
-            kit.setProperty ("kitId", kitId (k), nullptr);
-            for (int lane = 0; lane < 9; ++lane)
-            {
-                juce::ValueTree drum ("PLOVEKState");
-                drum.setProperty ("presetName", "Drum " + juce::String (k) + "/" + juce::String (lane), nullptr);
-                drum.setProperty ("drumId", drumId (k, lane), nullptr);
-                drum.appendChild (state.getChildWithProperty ("index", lane).createCopy(), nullptr);
-                write (manager.getDrumPresetDirectory (lane).getChildFile (fileName ("d", k, ".drum")), drum);
-
-                juce::ValueTree reference ("DrumRef");
-                reference.setProperty ("index", lane, nullptr);
-                reference.setProperty ("drumId", drumId (k, lane), nullptr);
-                kit.appendChild (reference, nullptr);
-            }
-            write (manager.getUserPresetDirectory (Type::Kit).getChildFile (fileName ("k", k, ".tamzokit")), kit);
-        }
-
-        for (int s = 0; s < numSequences; ++s)
-        {
-            auto sequence = tamzo::presets::buildSnapshotForPresetType (state, Type::Sequence);
-            sequence.setProperty ("presetName", "Sequence " + juce::String (s), nullptr);
-            sequence.setProperty ("sequenceId", sequenceId (s), nullptr);
-            write (manager.getUserPresetDirectory (Type::Sequence).getChildFile (fileName ("s", s, ".tamzoseq")), sequence);
-        }
-    }
-
-    ~GeneratedLibrary()
-    {
-        manager.getUserPresetDirectory (Type::Patch).deleteRecursively();
-    }
-
-    void setPending (bool pending)
-    {
-        juce::ValueTree host;
-        if (pending)
-        {
-            host = juce::ValueTree ("PLOVEKState");
-            host.setProperty ("presetId", "user-patch-1", nullptr);
-            host.setProperty ("linkedKitId", kitId (numKits / 2), nullptr);
-            host.setProperty ("linkedSequenceId", sequenceId (numSequences / 2), nullptr);
-        }
-        const std::lock_guard<std::mutex> lock (manager.managerMutex);
-        manager.pendingHostState = host;
-    }
-};
 
 double secondsSince (Clock::time_point start)
 {
@@ -148,7 +58,7 @@ void LibraryIndexStartupIdentity (benchmark::State& state)
 BENCHMARK (LibraryIndexStartupIdentity)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (3.0);
 
 // What resolving a link costs through the index and through the folder search it replaces, which
-// parses the kind's files until one carries the id: a kit half way through the folder, with no
+// reads the kind's files until one carries the id: a kit half way through the folder, with no
 // index published.
 void LibraryIndexLookupAgainstFolderSearch (benchmark::State& state)
 {

@@ -102,10 +102,17 @@ juce::ValueTree TamzoPresetManager::findAssetState (PresetFileType type, const j
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
 
+        // The id is a root attribute: only the document that carries it is parsed whole, which
+        // makes the search read a folder of full sequences many times faster.
         const auto key = tamzo::presets::assetIdKey (type);
         for (const auto& file : files)
         {
-            auto tree = tamzo::state::readStateTreeFile (file);
+            const auto text = tamzo::state::readStateDocumentText (file);
+            const auto root = tamzo::state::parseStateXmlRootElement (text);
+            if (root == nullptr || root->getStringAttribute (key) != id)
+                continue;
+
+            auto tree = tamzo::state::parseStateTree (text);
             if (tree.isValid() && tree[key].toString() == id)
             {
                 if (fileOut != nullptr)

@@ -190,6 +190,26 @@ public:
                                 const juce::File& file, juce::ValueTree& written, bool libraryKit) const;
 
     //==============================================================================
+    // Saving (message thread). No asset another patch or kit uses changes behind its back: a
+    // changed asset that is shared, factory content or gone from disk is written as a new user
+    // asset, and the patch or kit that uses it is pointed at the copy. A failure returns the
+    // message of the step that failed; assets written before it stay.
+
+    // The live state as a user patch at `file` (extension forced to ".tamzopreset"): a changed kit
+    // is written in place when only this patch uses it and forked otherwise, a changed sequence is
+    // always written anew. On success the working origins describe the saved patch; on failure
+    // they are left as they were.
+    juce::Result savePatchCopyOnWrite (const juce::File& file, const juce::String& name, const juce::String& category) const;
+
+    // Whether the live kit is no longer the one in the kit origin: another drum on a lane, or
+    // another sound.
+    bool currentKitDiffersFromOrigin() const;
+
+    // Points the current patch's file at `kit` and embeds its resolved sound; nothing without a
+    // patch file. The origins do not change.
+    juce::Result persistCurrentPatchKitReference (const juce::ValueTree& kit) const;
+
+    //==============================================================================
     // Factory list
 
     // Builds the factory list from the embedded documents and the code-built patch; the second

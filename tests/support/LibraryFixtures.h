@@ -101,6 +101,34 @@ inline juce::ValueTree makeKitWithDrums (const juce::String& kitId, const std::a
     return kit;
 }
 
+// Two origins equal in all six fields.
+inline void expectSameOrigin (const TamzoPresetManager::AssetOrigin& actual, const TamzoPresetManager::AssetOrigin& expected,
+                              const juce::String& what)
+{
+    EXPECT_EQ (actual.assetId, expected.assetId) << what;
+    EXPECT_EQ (actual.name, expected.name) << what;
+    EXPECT_EQ (actual.contentHash, expected.contentHash) << what;
+    EXPECT_EQ (actual.file, expected.file) << what;
+    EXPECT_TRUE (actual.state.isEquivalentTo (expected.state)) << what;
+    EXPECT_EQ (actual.isFactory, expected.isFactory) << what;
+}
+
+inline void expectSameOrigins (const TamzoPresetManager::WorkingOrigins& actual,
+                               const TamzoPresetManager::WorkingOrigins& expected, const juce::String& what)
+{
+    expectSameOrigin (actual.patch, expected.patch, what + " patch");
+    expectSameOrigin (actual.kit, expected.kit, what + " kit");
+    expectSameOrigin (actual.sequence, expected.sequence, what + " sequence");
+    for (size_t lane = 0; lane < expected.drums.size(); ++lane)
+        expectSameOrigin (actual.drums[lane], expected.drums[lane], what + " drum " + juce::String ((int) lane));
+}
+
+inline juce::ValueTree readDocument (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
 // Sets a file's modification time to the millisecond, which the framework cannot do here.
 inline void setModificationTime (const juce::File& file, juce::int64 millisecondsSinceEpoch)
 {
@@ -189,6 +217,45 @@ protected:
         auto& map = type == PresetFileType::Kit ? index.kits : type == PresetFileType::Drum ? index.drums : index.sequences;
         map[tree[tamzo::presets::assetIdKey (type)].toString().trim()] =
             { tree, file, tamzo::files::regularFileModificationTime (file).value_or (0), false };
+    }
+
+    // Every file below the user library, relative to its root and sorted.
+    juce::StringArray libraryFiles() const
+    {
+        const auto root = userFolder (PresetFileType::Patch);
+        juce::StringArray names;
+        for (const auto& file : tamzo::files::listFiles (root, {}))
+            names.add (file.getRelativePathFrom (root));
+        names.sort (false);
+        return names;
+    }
+
+    // Writes that must fail even for root, which ignores permissions: a file where a folder must
+    // be made, or a folder where a document must go.
+    static void putFileInPlaceOfFolder (const juce::File& folder)
+    {
+        folder.deleteRecursively();
+        folder.getParentDirectory().createDirectory();
+        ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    }
+
+    // Not empty: the framework's move takes the place of an empty folder.
+    static void putFolderInPlaceOfFile (const juce::File& file)
+    {
+        file.deleteRecursively();
+        ASSERT_TRUE (file.getChildFile ("in the way").create().wasOk());
+    }
+
+    void adoptIndexOfTheLibrary() const
+    {
+        manager.adoptPublishedLibraryIndex (
+            std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex ({}, {}, {})));
+    }
+
+    std::shared_ptr<const TamzoPresetManager::LibraryAssetIndex> publishedIndex() const
+    {
+        const std::lock_guard<std::mutex> lock (manager.libraryIndexMutex);
+        return manager.publishedLibraryIndex;
     }
 
     juce::String liveKitHash() const

@@ -209,6 +209,22 @@ public:
     // patch file. The origins do not change.
     juce::Result persistCurrentPatchKitReference (const juce::ValueTree& kit) const;
 
+    // Save one part of the current patch over the asset it was loaded from, refusing a part with
+    // no saved origin. `UpdateShared` writes the asset in place for everyone who links it;
+    // `KeepLocal` forks it when it is shared. A protected asset (factory content) or one whose
+    // file is gone is always forked. A forked kit or sequence is linked from the current patch
+    // file, a forked drum from the current kit. The part's origin describes what was written.
+    juce::Result saveCurrentKit (SharedAssetSaveMode mode) const;
+    juce::Result saveCurrentSequence (SharedAssetSaveMode mode) const;
+
+    // `lane` outside 0..8 saves the nearest lane. When the kit cannot be relinked to the saved
+    // drum, the lane's drum origin is put back as it was; the files written stay.
+    juce::Result saveCurrentDrum (int lane, SharedAssetSaveMode mode) const;
+
+    // Whether saving the lane's drum (outside 0..8: the nearest lane) in place would change another
+    // kit, another patch's kit, or another lane of this kit: the editor asks before it does.
+    bool currentDrumIsShared (int lane) const;
+
     //==============================================================================
     // Factory list
 
@@ -308,6 +324,10 @@ public:
     mutable HostStateIds workingOriginIds;
 
 private:
+    // The kit or sequence save; `type` says which.
+    juce::Result saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const;
+    bool drumIsShared (int lane, const tamzo::presets::DependencyIndex& dependencies) const;
+
     JUCE_DECLARE_NON_COPYABLE (TamzoPresetManager)
 };
 

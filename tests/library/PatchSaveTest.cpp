@@ -17,39 +17,9 @@ bool matches (const juce::String& text, const char* pattern)
     return std::regex_match (text.toStdString(), std::regex (pattern));
 }
 
-class PatchSave : public tamzo::test::LibraryTest
+class PatchSave : public tamzo::test::SaveTest
 {
 protected:
-    const FactoryPreset& factory() const { return manager.factoryPresets[0]; }
-
-    void loadFactory() const { ASSERT_TRUE (manager.loadFactoryPreset (0, false)); }
-
-    juce::File patchFile (const juce::String& fileName) const { return userFolder (Type::Patch).getChildFile (fileName); }
-
-    juce::Result save (const juce::String& fileName, const juce::String& name) const
-    {
-        return manager.savePatchCopyOnWrite (patchFile (fileName), name, "USER");
-    }
-
-    void editLane (int lane, float pitch = 0.81f) const
-    {
-        processor->updateDrumVoiceState (lane, [pitch] (auto& voice) { voice.masterPitch = pitch; });
-    }
-
-    void editSequence (int step = 1) const
-    {
-        processor->updateLanePattern (3, [step] (auto& lane) { lane.steps[(size_t) step].active = ! lane.steps[(size_t) step].active; });
-    }
-
-    juce::StringArray filesIn (Type type) const
-    {
-        juce::StringArray names;
-        for (const auto& file : libraryFiles())
-            if (file.startsWith (userFolder (type).getFileName() + "/"))
-                names.add (file);
-        return names;
-    }
-
     static juce::StringArray attributeNames (const juce::File& file)
     {
         juce::StringArray names;
@@ -57,15 +27,6 @@ protected:
             for (int i = 0; i < xml->getNumAttributes(); ++i)
                 names.add (xml->getAttributeName (i));
         return names;
-    }
-
-    static juce::StringArray drumRefIds (const juce::ValueTree& kit)
-    {
-        juce::StringArray refs;
-        for (const auto& child : kit)
-            if (child.hasType ("DrumRef"))
-                refs.add (child["drumId"].toString());
-        return refs;
     }
 };
 

@@ -279,4 +279,49 @@ protected:
             tamzo::presets::buildSnapshotForPresetType (processor->captureCurrentStateSnapshot(), PresetFileType::Sequence));
     }
 };
+
+// Saves of the live state, starting from the first factory patch.
+class SaveTest : public LibraryTest
+{
+protected:
+    const FactoryPreset& factory() const { return manager.factoryPresets[0]; }
+
+    void loadFactory() const { ASSERT_TRUE (manager.loadFactoryPreset (0, false)); }
+
+    juce::File patchFile (const juce::String& fileName) const { return userFolder (PresetFileType::Patch).getChildFile (fileName); }
+
+    juce::Result save (const juce::String& fileName, const juce::String& name) const
+    {
+        return manager.savePatchCopyOnWrite (patchFile (fileName), name, "USER");
+    }
+
+    void editLane (int lane, float pitch = 0.81f) const
+    {
+        processor->updateDrumVoiceState (lane, [pitch] (auto& voice) { voice.masterPitch = pitch; });
+    }
+
+    void editSequence (int step = 1) const
+    {
+        processor->updateLanePattern (3, [step] (auto& lane) { lane.steps[(size_t) step].active = ! lane.steps[(size_t) step].active; });
+    }
+
+    // The library's files of one kind, relative to the library root.
+    juce::StringArray filesIn (PresetFileType type) const
+    {
+        juce::StringArray names;
+        for (const auto& file : libraryFiles())
+            if (file.startsWith (userFolder (type).getFileName() + "/"))
+                names.add (file);
+        return names;
+    }
+
+    static juce::StringArray drumRefIds (const juce::ValueTree& kit)
+    {
+        juce::StringArray refs;
+        for (const auto& child : kit)
+            if (child.hasType ("DrumRef"))
+                refs.add (child["drumId"].toString());
+        return refs;
+    }
+};
 } // namespace tamzo::test

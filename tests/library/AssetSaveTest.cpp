@@ -290,6 +290,7 @@ TEST_F (AssetSave, AnEditedDrumOfAKitOtherPatchesUseForksTheDrumAndAnInternalKit
 
     const auto fork = readDocument (forkFile);
     EXPECT_EQ (fork["assetRole"].toString(), "internal");
+    EXPECT_EQ (tamzo::test::attributeNames (forkFile).strings.getLast(), "contentHash");
     EXPECT_EQ (fork["presetName"].toString(), "A");
     EXPECT_EQ (fork["kitId"].toString(), kit.assetId);
     EXPECT_EQ (drumRefIds (fork).joinIntoString (" ").fromFirstOccurrenceOf (drum.assetId, true, false), drum.assetId);

@@ -5,6 +5,7 @@
 
 namespace
 {
+using tamzo::test::attributeNames;
 using tamzo::test::makeDrum;
 using tamzo::test::makeKitWithDrums;
 using tamzo::test::markOf;
@@ -63,14 +64,6 @@ protected:
         return tamzo::files::listFiles (userFolder (Type::Drum), { ".drum" });
     }
 
-    static juce::StringArray attributeNames (const juce::File& file)
-    {
-        juce::StringArray names;
-        if (const auto xml = juce::parseXML (file))
-            for (int i = 0; i < xml->getNumAttributes(); ++i)
-                names.add (xml->getAttributeName (i));
-        return names;
-    }
 };
 
 TEST_F (AssetWriters, DerivedDrumNamesLoseTrailingLaneAndKindWords)

@@ -7,6 +7,7 @@
 
 namespace
 {
+using tamzo::test::attributeNames;
 using tamzo::test::expectSameOrigins;
 using tamzo::test::markOf;
 using tamzo::test::readDocument;
@@ -17,18 +18,7 @@ bool matches (const juce::String& text, const char* pattern)
     return std::regex_match (text.toStdString(), std::regex (pattern));
 }
 
-class PatchSave : public tamzo::test::SaveTest
-{
-protected:
-    static juce::StringArray attributeNames (const juce::File& file)
-    {
-        juce::StringArray names;
-        if (const auto xml = juce::parseXML (file))
-            for (int i = 0; i < xml->getNumAttributes(); ++i)
-                names.add (xml->getAttributeName (i));
-        return names;
-    }
-};
+using PatchSave = tamzo::test::SaveTest;
 
 TEST_F (PatchSave, AnUneditedFactoryPatchWritesOnlyThePatchLinkingTheFactoryParts)
 {

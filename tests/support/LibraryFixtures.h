@@ -129,6 +129,16 @@ inline juce::ValueTree readDocument (const juce::File& file)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
+// The root attribute names of a document, in the order written.
+inline juce::StringArray attributeNames (const juce::File& file)
+{
+    juce::StringArray names;
+    if (const auto xml = juce::parseXML (file))
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            names.add (xml->getAttributeName (i));
+    return names;
+}
+
 // Sets a file's modification time to the millisecond, which the framework cannot do here.
 inline void setModificationTime (const juce::File& file, juce::int64 millisecondsSinceEpoch)
 {

@@ -84,8 +84,11 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
         addChildComponent (sequencerChild);
     addAndMakeVisible (randomButton);
     addAndMakeVisible (clearButton);
+    addChildComponent (exportButton);
     // The step popup belongs to the panel but lies over the editor's controls above it as well.
     addChildComponent (sequencerPanel.rollDividePopup);
+    // The export prompt dims and holds the whole window while it waits.
+    addChildComponent (sequencerPanel.exportModal);
     sequencerPanel.resized();
 
     panelSwitcher.setItems ({ "SOUNDS", "SEQUENCER" });
@@ -115,6 +118,8 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
         sequencerPanel.randomisePatternAction();
     };
     clearButton.onClick = [this] { sequencerPanel.clearPatternAction(); };
+    configureActionButton (exportButton, "EXPORT", "button-label-export.svg");
+    exportButton.onClick = [this] { sequencerPanel.showExportChoiceModal(); };
 
     timeSignatureTitle.setAsset ("title-time-sig-bold.svg", 7.0f);
     tempoTitle.setAsset ("title-time-tempo-bold.svg", 7.0f);
@@ -179,7 +184,9 @@ void PLOVEKAudioProcessorEditor::resized()
     const int rowRight = padGrid.getX() + 1092;
     int x = rowRight - libraryButtonWidth ("button-label-save.svg", "SAVE")
             - libraryButtonWidth ("button-label-load.svg", "LOAD") + 3;
-    x -= libraryButtonWidth ("button-label-export.svg", "EXPORT") - 3;
+    const int exportWidth = actionButtonWidth (exportButton);
+    x -= exportWidth - 3;
+    exportButton.setBounds (x, buttonY, exportWidth, 39);
     for (auto* button : { &clearButton, &randomButton })
     {
         const int w = actionButtonWidth (*button);
@@ -210,6 +217,8 @@ void PLOVEKAudioProcessorEditor::resized()
     tempoTitle.setBounds (tempoX, titleY, 98, 20);
     tempoControl.setBounds (tempoX, controlY, 98, 32);
 
+    sequencerPanel.exportModal.setBounds (getLocalBounds());
+
     const int panelWidth = juce::jmin (contentWidth, 1093) + 20;
     soundDesignPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 41);
     sequencerPanel.setBounds (10, seqTop - 8, panelWidth, lowerHeight + 20);
@@ -219,10 +228,11 @@ void PLOVEKAudioProcessorEditor::resized()
 
 std::vector<juce::Component*> PLOVEKAudioProcessorEditor::frontOrder()
 {
-    std::vector<juce::Component*> order { &randomButton,  &clearButton, &timeSignatureTitle, &timeSignatureDropdown,
+    std::vector<juce::Component*> order { &randomButton,  &clearButton, &exportButton, &timeSignatureTitle, &timeSignatureDropdown,
                                           &barLightStrip, &tempoTitle,  &tempoControl };
-    if (sequencerPanel.rollDividePopup.isVisible())
-        order.push_back (&sequencerPanel.rollDividePopup);
+    for (auto* overlay : std::initializer_list<juce::Component*> { &sequencerPanel.exportModal, &sequencerPanel.rollDividePopup })
+        if (overlay->isVisible())
+            order.push_back (overlay);
     return order;
 }
 
@@ -337,7 +347,7 @@ void PLOVEKAudioProcessorEditor::updateVisiblePanel()
     soundDesignPanel.setVisible (showSounds);
     sequencerPanel.setVisible (showSequencer);
     for (auto* sequencerChild : std::initializer_list<juce::Component*> { &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip,
-                                                                          &tempoTitle, &tempoControl, &randomButton, &clearButton })
+                                                                          &tempoTitle, &tempoControl, &randomButton, &clearButton, &exportButton })
         sequencerChild->setVisible (showSequencer);
 
     if (panelSwitcher.getNumButtons() > 0)

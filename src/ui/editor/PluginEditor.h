@@ -97,7 +97,7 @@ public:
     PadGridComponent padGrid;
     SegmentedControlComponent panelSwitcher;
     // The SEQUENCER view's pattern actions.
-    SequencerActionButton randomButton, clearButton;
+    SequencerActionButton randomButton, clearButton, exportButton;
     // The SEQUENCER view's timing controls over the top of its panel.
     SvgTitleLabel timeSignatureTitle;
     SequencerDropdownControlComponent timeSignatureDropdown;

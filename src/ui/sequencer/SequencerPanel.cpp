@@ -1,5 +1,6 @@
 #include "ui/sequencer/SequencerPanel.h"
 
+#include "ui/browser/BrowserStyle.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
 #include "ui/sequencer/SequencerDisplayMath.h"
@@ -121,6 +122,14 @@ SequencerPanel::SequencerPanel (PLOVEKAudioProcessor& processorToEdit) : process
     }
 
     addChildComponent (rollDividePopup);
+    addChildComponent (exportModal);
+    showAlert = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+    { tamzo::ui::showTamzoMessageBoxAsync (icon, title, message); };
+    exportModal.onVisibilityChanged = [this] (bool)
+    {
+        if (onOverlayVisibilityChanged)
+            onOverlayVisibilityChanged();
+    };
     rollDividePopup.onVisibilityChanged = [this] (bool)
     {
         if (onOverlayVisibilityChanged)
@@ -152,6 +161,7 @@ void SequencerPanel::bindCallbacks()
         refreshFromProcessor();
     };
     randomButton.onClick = [this] { randomisePatternAction(); };
+    exportButton.onClick = [this] { showExportChoiceModal(); };
     clearButton.onClick = [this] { clearPatternAction(); };
 
     for (int lane = 0; lane < numLanes; ++lane)
@@ -453,6 +463,12 @@ void SequencerPanel::layoutOverlays()
 {
     rollDividePopup.setBounds (rollDividePopup.getParentComponent() == this ? getLocalBounds() : getBounds());
     rollDividePopup.toFront (false);
+    // An owner that takes the export prompt covers its own whole area with it.
+    if (exportModal.getParentComponent() == this)
+    {
+        exportModal.setBounds (getLocalBounds());
+        exportModal.toFront (false);
+    }
 }
 void SequencerPanel::parentHierarchyChanged() { updateTimerForVisibility(); }
 

@@ -4,6 +4,7 @@
 #include "ui/kit/PanelGroupComponent.h"
 #include "ui/kit/SegmentedControlComponent.h"
 #include "ui/kit/SequencerActionButton.h"
+#include "ui/editor/ExportModalOverlay.h"
 #include "ui/sequencer/RollDividePopupOverlay.h"
 #include "ui/sequencer/SequencerMiniButton.h"
 #include "ui/sequencer/SequencerTransportButton.h"
@@ -125,6 +126,28 @@ public:
     // clicked cell in the panel's coordinates. Opening writes nothing; a choice in it edits the step.
     void showRollDividePopup (int lane, int step, juce::Rectangle<int> anchor);
     int getRollPopupLane() const { return rollPopupLane; }
+
+    // EXPORT: AUDIO or MIDI, then SINGLE FILE or INDIVIDUAL STEMS, then a file chooser.
+    void showExportChoiceModal();
+    void showExportAudioChoiceModal();
+    void exportMidiFlow();
+    void exportAudioSingleFileFlow();
+    void exportAudioStemsFlow();
+
+    // What a flow asks of its file chooser; the chosen file or folder (empty when cancelled) goes to
+    // the completion. Tests answer in place of the dialog.
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File initialFileOrFolder;
+        juce::String pattern;
+        int flags = 0;
+    };
+    std::function<void (const ChooserRequest&, std::function<void (const juce::File&)>)> launchChooser;
+    // Shows an export's outcome; the non-blocking alert unless a test listens instead.
+    std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showAlert;
+    // Opens the streams the exports write through (the files by default).
+    std::function<std::unique_ptr<juce::OutputStream> (const juce::File&, int)> exportStreamOpener;
     int getRollPopupStep() const { return rollPopupStep; }
     void updateSectionHoverForPosition (juce::Point<int> position);
 
@@ -167,6 +190,7 @@ private:
     void handleSectionMouse (const juce::MouseEvent& e);
     void editPopupStep (const std::function<void (PLOVEKAudioProcessor::StepData&)>& edit, bool activates);
     void reopenRollPopupAt (juce::Point<int> point);
+    void writeStems (const juce::File& folder, const juce::String& stem);
     // The popup covers the panel wherever its owner put it: in the panel, or beside it in the panel's parent.
     void layoutOverlays();
     int sectionTop() const;
@@ -180,6 +204,7 @@ public:
     std::array<SvgTitleLabel, numLanes> laneTitles;
     std::array<SequencerMiniButton, numLanes> lengthDownButtons, lengthUpButtons, muteButtons, soloButtons;
     RollDividePopupOverlay rollDividePopup;
+    ExportModalOverlay exportModal;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerPanel)

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "ui/sequencer/SequencerExport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,3 +89,27 @@ static void RenderBusyPatternNineStems (benchmark::State& state)
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK (RenderBusyPatternNineStems)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// A whole stems export as the window runs it: nine renders, each written as a 24-bit WAV beside its
+// target and moved into place. The time per iteration is how long the window stays blocked.
+static void ExportBusyPatternStems (benchmark::State& state)
+{
+    BusyPatternProcessor fixture;
+    const auto folder = juce::File::createTempFile ("tamzo-stems-bench");
+    folder.createDirectory();
+    PLOVEKAudioProcessor::Pattern pattern;
+    {
+        const juce::SpinLock::ScopedLockType lock (fixture.processor->stateLock);
+        pattern = fixture.processor->pattern;
+    }
+    for (auto _ : state)
+    {
+        const auto result = tamzo::exporting::exportStems (
+            pattern, [&] (int lane) { return fixture.processor->renderPatternToBuffer (renderRate, renderBpm, { 4, 4 }, lane); },
+            folder, "Bench");
+        if (result.error.isNotEmpty())
+            state.SkipWithError (result.error.toRawUTF8());
+    }
+    folder.deleteRecursively();
+}
+BENCHMARK (ExportBusyPatternStems)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick
-    python3
+    python3 python3-mido sox
 )
 
 missing=()

@@ -56,7 +56,7 @@ private:
 // The texts of one kind of file.
 struct Failures
 {
-    juce::String open, writer, write;
+    juce::String open, write;
 };
 
 const juce::String replaceFailure ("Could not put the exported file in place of the existing one. The existing file was left "
@@ -232,7 +232,7 @@ juce::String exportMidiFile (const Pattern& pattern, float swing, const PLOVEKAu
                              const juce::File& destination, const StreamOpener& open)
 {
     const auto file = buildMidiFile (pattern, swing, timing.bpm, timing.timeSignature);
-    const Failures failures { "Could not open MIDI destination file.", {},
+    const Failures failures { "Could not open MIDI destination file.",
                               "Could not write the MIDI file (is the disk full?). Any earlier file was left as it was." };
     return writeThroughTemporary (destination, 16384, failures, open, [&] (juce::OutputStream& out)
                                   { return file.writeTo (out, 1) ? juce::String() : failures.write; });
@@ -242,7 +242,7 @@ juce::String exportMidiFile (const Pattern& pattern, float swing, const PLOVEKAu
 juce::String exportWavFile (const juce::AudioBuffer<float>& buffer, const juce::File& destination, const juce::String& openError,
                             const juce::String& writerError, const juce::String& writeError, const StreamOpener& open)
 {
-    return writeThroughTemporary (destination, 32768, { openError, writerError, writeError }, open,
+    return writeThroughTemporary (destination, 32768, { openError, writeError }, open,
                                   [&] (juce::OutputStream& out) -> juce::String
                                   {
                                       bool streamFailed = false;

@@ -54,51 +54,52 @@ void SequencerPanel::showExportAudioChoiceModal()
                       });
 }
 
-void SequencerPanel::exportMidiFlow()
+void SequencerPanel::launchSaveChooser (const juce::String& title, const juce::String& fileName, const juce::String& pattern,
+                                        std::function<juce::String (SequencerPanel&, const juce::File&)> exportTo)
 {
-    using namespace tamzo::exporting;
-    const auto stem = currentExportStem (processor);
-    const ChooserRequest request { "EXPORT TAMZO MIDI", desktop().getChildFile (midiFileNameFor (stem)), "*.mid",
+    const ChooserRequest request { title, desktop().getChildFile (fileName), pattern,
                                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                        | juce::FileBrowserComponent::warnAboutOverwriting };
 
     juce::Component::SafePointer<SequencerPanel> safe (this);
-    (launchChooser ? launchChooser : launchFileChooser) (request, [safe] (const juce::File& file)
+    (launchChooser ? launchChooser : launchFileChooser) (request, [safe, exportTo = std::move (exportTo)] (const juce::File& file)
     {
         if (safe == nullptr || file.getFullPathName().isEmpty())
             return;
-        auto& p = safe->processor;
-        const auto timing = p.getSequencerTimingStatus();
-        PLOVEKAudioProcessor::Pattern pattern;
-        float swing = 0.0f;
-        {
-            const juce::SpinLock::ScopedLockType lock (p.stateLock);
-            pattern = p.pattern;
-            swing = p.swing;
-        }
-        if (const auto error = exportMidiFile (pattern, swing, timing, file, safe->exportStreamOpener); error.isNotEmpty())
+        if (const auto error = exportTo (*safe, file); error.isNotEmpty())
             safe->showAlert (juce::MessageBoxIconType::WarningIcon, "EXPORT FAILED", error);
     });
+}
+
+void SequencerPanel::exportMidiFlow()
+{
+    using namespace tamzo::exporting;
+    launchSaveChooser ("EXPORT TAMZO MIDI", midiFileNameFor (currentExportStem (processor)), "*.mid",
+                       [] (SequencerPanel& panel, const juce::File& file)
+                       {
+                           auto& p = panel.processor;
+                           const auto timing = p.getSequencerTimingStatus();
+                           PLOVEKAudioProcessor::Pattern pattern;
+                           float swing = 0.0f;
+                           {
+                               const juce::SpinLock::ScopedLockType lock (p.stateLock);
+                               pattern = p.pattern;
+                               swing = p.swing;
+                           }
+                           return exportMidiFile (pattern, swing, timing, file, panel.exportStreamOpener);
+                       });
 }
 
 void SequencerPanel::exportAudioSingleFileFlow()
 {
     using namespace tamzo::exporting;
-    const auto stem = currentExportStem (processor);
-    const ChooserRequest request { "EXPORT TAMZO AUDIO", desktop().getChildFile (mixFileNameFor (stem)), "*.wav",
-                                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                       | juce::FileBrowserComponent::warnAboutOverwriting };
-
-    juce::Component::SafePointer<SequencerPanel> safe (this);
-    (launchChooser ? launchChooser : launchFileChooser) (request, [safe] (const juce::File& file)
-    {
-        if (safe == nullptr || file.getFullPathName().isEmpty())
-            return;
-        const auto timing = safe->processor.getSequencerTimingStatus();
-        const auto buffer = safe->processor.renderPatternToBuffer (44100.0, timing.bpm, timing.timeSignature, -1);
-        if (const auto error = exportMixFile (buffer, file, safe->exportStreamOpener); error.isNotEmpty())
-            safe->showAlert (juce::MessageBoxIconType::WarningIcon, "EXPORT FAILED", error);
-    });
+    launchSaveChooser ("EXPORT TAMZO AUDIO", mixFileNameFor (currentExportStem (processor)), "*.wav",
+                       [] (SequencerPanel& panel, const juce::File& file)
+                       {
+                           const auto timing = panel.processor.getSequencerTimingStatus();
+                           const auto buffer = panel.processor.renderPatternToBuffer (44100.0, timing.bpm, timing.timeSignature, -1);
+                           return exportMixFile (buffer, file, panel.exportStreamOpener);
+                       });
 }
 
 void SequencerPanel::exportAudioStemsFlow()

@@ -191,6 +191,9 @@ private:
     void editPopupStep (const std::function<void (PLOVEKAudioProcessor::StepData&)>& edit, bool activates);
     void reopenRollPopupAt (juce::Point<int> point);
     void writeStems (const juce::File& folder, const juce::String& stem);
+    // A save chooser whose chosen file goes to `exportTo`; what it returns is shown as the failure.
+    void launchSaveChooser (const juce::String& title, const juce::String& fileName, const juce::String& pattern,
+                            std::function<juce::String (SequencerPanel&, const juce::File&)> exportTo);
     // The popup covers the panel wherever its owner put it: in the panel, or beside it in the panel's parent.
     void layoutOverlays();
     int sectionTop() const;

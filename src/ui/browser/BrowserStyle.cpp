@@ -2,6 +2,8 @@
 
 #include "ui/kit/TamzoFonts.h"
 
+#include <cmath>
+
 namespace tamzo::ui
 {
 std::pair<juce::String, juce::String> tamzoMessageBoxTexts (const juce::String& title, const juce::String& message)
@@ -87,5 +89,63 @@ void drawBrowserStyleActionButton (juce::Graphics& g, juce::Rectangle<int> area,
     g.drawText (text, juce::Rectangle<float> ((float) juce::roundToInt (sx + gw + 4.0f), (float) area.getY(), tw,
                                               (float) area.getHeight()),
                 juce::Justification::centredLeft, false);
+}
+
+int presetTextWidth (const juce::Font& font, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0;
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
+}
+
+juce::String truncatePresetBaseToFit (const juce::Font& font, juce::String text, int maxWidth)
+{
+    text = text.trim();
+    if (maxWidth < 1 || text.isEmpty())
+        return {};
+    if (presetTextWidth (font, text) <= maxWidth)
+        return text;
+
+    while (text.isNotEmpty())
+    {
+        text = text.dropLastCharacters (1).trimEnd();
+        if (text.isNotEmpty() && presetTextWidth (font, text + "...") <= maxWidth)
+            return text + "...";
+    }
+    return presetTextWidth (font, "...") <= maxWidth ? juce::String ("...") : juce::String();
+}
+
+void drawPresetNameWithTypeToken (juce::Graphics& g, const juce::Font& font, juce::String name, juce::String token,
+                                  juce::Rectangle<int> area, juce::Colour textColour, juce::Colour tokenColour)
+{
+    name = name.toUpperCase().trim();
+    token = token.toUpperCase().trim();
+    g.setFont (font);
+
+    if (token.isEmpty())
+    {
+        g.setColour (textColour);
+        g.drawFittedText (name, area, juce::Justification::centredLeft, 1);
+        return;
+    }
+
+    auto base = name;
+    if (base == token)
+        base = {};
+    else if (base.endsWith (" " + token))
+        base = base.dropLastCharacters (token.length() + 1).trim();
+
+    const auto available = juce::jmax (area.getWidth() - presetTextWidth (font, token)
+                                           - (base.isNotEmpty() ? presetTextWidth (font, " ") : 0), 0);
+    const auto fitted = truncatePresetBaseToFit (font, base, available);
+    const auto first = fitted.isNotEmpty() ? fitted + " " : juce::String();
+    const auto firstWidth = juce::jmin (presetTextWidth (font, first), area.getWidth());
+
+    g.setColour (textColour);
+    g.drawText (first, area.withWidth (firstWidth), juce::Justification::centredLeft, false);
+    g.setColour (tokenColour);
+    g.drawText (token, area.withTrimmedLeft (firstWidth), juce::Justification::centredLeft, false);
 }
 } // namespace tamzo::ui

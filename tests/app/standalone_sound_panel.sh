@@ -2,7 +2,9 @@
 # The SOUNDS view in the real window: the standalone application on a virtual display (no sound card,
 # so nothing plays), the kick, HH, clap, snare and open hat selected in turn by clicks on their pads.
 # Each time the fourteen cells of both output meter rows must show their unlit colours where the
-# layout puts the meter (for the open hat its CHOKE selector covers that place). Leaves one screenshot of the editor per drum beside the build.
+# layout puts the meter (for the open hat its CHOKE selector covers that place). Then a turn of the
+# kick's cutoff knob must show the waveform picture over its pad, and the picture must go about 1.2 s
+# after the turn. Leaves one screenshot of the editor per drum, and one while turning, beside the build.
 set -u
 source "$(dirname "$0")/app_session.sh"
 app="$1"
@@ -79,4 +81,41 @@ with_app_window "$app" '
         rm -f "$shots-$name-screen.png"
         echo "$name: selected, $what checked"
     done
+
+    # Turning a knob shows the drum'"'"'s picture over its pad, gone about 1.2 s after the last turn.
+    xdotool mousemove "$(pad_x 0)" "$pad_y" click 1
+    shoot_until "$shots-picture.png" 0 pads || exit 1
+    pad_area="117x130+$(( ox + 20 ))+$(( oy + 45 ))"
+    area_of() { import -window root "$1.png" && convert "$1.png" -crop "$pad_area" +repage "$1-pad.png"; }
+    differs() { local ae; ae=$(compare -metric AE -fuzz 2% "$shots-before-pad.png" "$1-pad.png" null: 2>&1); [ "${ae%% *}" -gt "$2" ]; }
+    # The cutoff knob of FILTER, at (577, 346) of the editor, turned by small steps. The pointer
+    # rests on it first, so the pad is not hovered in either picture.
+    knob_x=$(( ox + 577 )); knob_y=$(( oy + 346 ))
+    xdotool mousemove "$knob_x" "$knob_y"
+    sleep 1
+    area_of "$shots-before"
+    xdotool mousedown 1
+    ( for i in $(seq 1 30); do xdotool mousemove "$knob_x" $(( knob_y - i )); sleep 0.1; done ) &
+    mover=$!
+    shown=0
+    for attempt in $(seq 1 20); do
+        area_of "$shots-turning" && differs "$shots-turning" 50 && { shown=1; break; }
+    done
+    wait $mover
+    xdotool mouseup 1
+    released=$(date +%s%N)
+    [ $shown = 1 ] || { echo "no picture over the pad while the knob turns"; exit 1; }
+    gone=0
+    for attempt in $(seq 1 40); do
+        area_of "$shots-after" && ! differs "$shots-after" 10 && { gone=1; break; }
+        sleep 0.2
+    done
+    elapsed=$(( ($(date +%s%N) - released) / 1000000 ))
+    [ $gone = 1 ] || { echo "the picture is still over the pad ${elapsed} ms after the turn"; exit 1; }
+    [ $elapsed -ge 500 ] || { echo "the picture went after only ${elapsed} ms"; exit 1; }
+    echo "picture: shown while turning, gone ${elapsed} ms after release"
+    rm -f "$shots"-before* "$shots"-after* "$shots-picture.png"
+    mv "$shots-turning.png" "$shots-turning-screen.png"
+    convert "$shots-turning-screen.png" -crop "1126x744+$ox+$oy" +repage "$shots-turning.png"
+    rm -f "$shots-turning-screen.png" "$shots-turning-pad.png"
 ' "$shots"

@@ -78,6 +78,8 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
     addAndMakeVisible (padGrid);
     addAndMakeVisible (panelSwitcher);
     addAndMakeVisible (soundDesignPanel);
+    soundDesignPanel.onWaveformModelChanged = [this] (const StylisedWaveformPreview::Model& model)
+    { handleWaveformModelChanged (model); };
     addChildComponent (sequencerPanel);
     for (auto* sequencerChild : std::initializer_list<juce::Component*> { &timeSignatureTitle, &timeSignatureDropdown, &barLightStrip,
                                                                           &tempoTitle, &tempoControl })

@@ -148,20 +148,16 @@ SoundDesignPanel::SoundDesignPanel (PLOVEKAudioProcessor& processorToEdit)
     outputMeter.setInterceptsMouseClicks (false, false);
     addTo (masterGroup, { &masterPitchKnob, &masterVolumeKnob, &masterPanKnob, &outputMeter, &chokeEnabledSegment });
 
+    assignValueFormatters();
     bindControlCallbacks();
     refreshFromVoiceState();
 }
 
 SoundDesignPanel::~SoundDesignPanel()
 {
+    // The host must see the end of an open distort gesture before the knob goes.
     endDistortDrag();
-    if (activeDistortBinding != PLOVEKAudioProcessor::noBindingIndex)
-    {
-        if (activeDistortBinding < processor.automationBindings.size())
-            if (auto* parameter = processor.automationBindings[activeDistortBinding].parameter)
-                parameter->endChangeGesture();
-        activeDistortBinding = PLOVEKAudioProcessor::noBindingIndex;
-    }
+    endDistortGesture();
     removeMouseListener (this);
 }
 

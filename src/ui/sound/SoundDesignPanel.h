@@ -8,6 +8,7 @@
 #include "ui/kit/SequencerActionButton.h"
 #include "ui/kit/StylisedWaveformPreview.h"
 #include "ui/sound/EnvelopePlaceholderComponent.h"
+#include "state/StateTypes.h"
 #include "ui/sound/TextureBrowserOverlay.h"
 
 #include <array>
@@ -117,6 +118,16 @@ public:
 
 private:
     void bindControlCallbacks();
+    void assignValueFormatters();
+    // Runs one edit on the selected voice through the processor, then updates the waveform picture.
+    void editSelectedVoice (const std::function<void (tamzo::DrumVoiceState&)>& edit);
+    void editEnvelopeLane (int lane, float value);
+
+    // The distort knob moves the voice's Fuzz or Drive parameter inside one gesture per drag.
+    size_t chooseDistortBinding() const;
+    void beginDistortGesture();
+    void sendDistortValue (float value);
+    void endDistortGesture();
     void endDistortDrag();
     int preferredSegmentWidth (const juce::Component& control) const;
 

@@ -432,6 +432,13 @@ TEST_F (GuiEditor, TheWaveformPreviewShowsOverTheSelectedPadFor1200Milliseconds)
     editor.timerCallback();
     EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
 
+    // An edit in the sound panel hands its picture over; a refresh does not.
+    editor.soundDesignPanel.refreshFromVoiceState();
+    EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
+    editor.soundDesignPanel.punchKnob.onValueChange (0.7f);
+    EXPECT_TRUE (editor.padGrid.padPreview.isVisible());
+    EXPECT_EQ (editor.padGrid.padPreview.model.signature, editor.soundDesignPanel.waveformModel.signature);
+
     // Another pad hides it at once.
     editor.handleWaveformModelChanged (model);
     editor.handlePadSelected (5);

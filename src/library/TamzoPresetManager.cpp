@@ -162,8 +162,7 @@ juce::File TamzoPresetManager::resolveTexturePath (const juce::String& storedPat
     if (user.existsAsFile())
         return user;
 
-    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
-        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
+    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (factoryTextureRoot, true);
     if (factoryDir.getFullPathName().isNotEmpty())
     {
         const auto factory = factoryDir.getChildFile (path);
@@ -192,8 +191,7 @@ juce::String TamzoPresetManager::normaliseTexturePath (const juce::File& file) c
     if (isRelativeInside (file, userDir))
         return relativeTo (userDir);
 
-    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (
-        juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory), true);
+    const auto factoryDir = tamzo::textures::getInstalledFactoryTextureDirectoryForCommonRoot (factoryTextureRoot, true);
     if (isRelativeInside (file, factoryDir))
         return relativeTo (factoryDir);
 

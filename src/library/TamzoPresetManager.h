@@ -128,6 +128,10 @@ public:
     juce::File resolveTexturePath (const juce::String& storedPath) const;
     juce::String normaliseTexturePath (const juce::File& file) const;
 
+    // The common data folder under which the installed factory textures lie (tests point it at a
+    // folder of their own, since the real one is not theirs to write).
+    juce::File factoryTextureRoot { juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory) };
+
     juce::Result ensureUserPresetDirectoryExists() const;
     juce::Result ensureTextureDirectoryExists() const;
     juce::Result ensureHostAUPresetDirectoryExists() const;

@@ -128,6 +128,12 @@ SoundDesignPanel::SoundDesignPanel (PLOVEKAudioProcessor& processorToEdit)
     configureKnob (masterPanKnob, "PAN", "label-pan.svg");
     masterPanKnob.setBipolar (true);
 
+    textureButton.onClick = [this]
+    {
+        const auto anchor = getLocalArea (textureButton.getParentComponent(), textureButton.getBounds());
+        textureBrowser.showForVoice (selectedVoice, anchor);
+    };
+    textureBrowser.onOpened = [this] { clearSectionHoverStates(); };
     textureButton.setButtonText ("LOAD");
     textureButton.setCaption (loadSvgDrawable ("button-label-load.svg"), 6.0f);
 

@@ -1,5 +1,6 @@
 #include "library/TamzoPresetManager.h"
 #include "support/AudioFileFixtures.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/sound/SoundPanelFixture.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +357,27 @@ TEST_F (GuiTextureBrowser, TheButtonTogglesTheBoxWhichClosesOnEscapeAndForOtherD
     ASSERT_TRUE (browser().isVisible());
     selectVoice (3);
     EXPECT_FALSE (browser().isVisible());
+}
+
+TEST_F (GuiTextureBrowser, AnotherPadClosesTheBoxAndStopsItsAudition)
+{
+    writeTexture (userFolder.getChildFile ("hit.wav"));
+    panel->setVisible (false);
+    PLOVEKAudioProcessorEditor editor (*processor);
+    auto& sounds = editor.soundDesignPanel;
+    sounds.textureBrowser.showFailure = browser().showFailure;
+    show (editor);
+    editor.handlePadSelected (1);
+    sounds.textureButton.onClick();
+    ASSERT_TRUE (sounds.textureBrowser.isVisible());
+    sounds.textureBrowser.previewItem (0);
+    ASSERT_TRUE (failures.empty());
+    EXPECT_TRUE (processor->previewActive.load());
+
+    // The same pad again keeps it; another closes it and silences the audition.
+    editor.handlePadSelected (1);
+    EXPECT_TRUE (sounds.textureBrowser.isVisible());
+    editor.handlePadSelected (5);
+    EXPECT_FALSE (sounds.textureBrowser.isVisible());
+    EXPECT_FALSE (processor->previewActive.load());
 }

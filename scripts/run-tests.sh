@@ -19,13 +19,13 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # document ("FactoryDocumentSound/..."): one thread each, and a quarter hour under the sanitizer.
 (cd "$tsan_dir" && ctest --output-on-failure --timeout 900 -j "$(nproc)" -E "^(Standalone|Gui|FactoryDocumentSound/)")
 
-# Files and documents come from anywhere (preset files, host blobs, texture files): coverage-guided
-# fuzzers feed them arbitrary bytes for a bounded time each. A finding (crash, hang, JUCE assertion,
-# broken rule, runaway memory) fails the run.
+# Files and documents come from anywhere (preset files, host blobs, texture files, host presets):
+# coverage-guided fuzzers feed them arbitrary bytes for a bounded time each. A finding (crash,
+# hang, JUCE assertion, broken rule, runaway memory) fails the run.
 fuzz_dir="${TAMZO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTAMZO_SANITIZER=address -DTAMZO_BUILD_FUZZERS=ON -DTAMZO_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer
+cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -41,4 +41,7 @@ fuzz tamzo_state_fuzzer "${TAMZO_FUZZ_STATE_SECONDS:-60}" "$here/tests/fuzz/seed
     -dict="$here/tests/fuzz/state.dict" -max_len=65536
 "$build_dir/tests/tamzo_texture_seeds" "$work/texture-seeds"
 fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$work/texture-seeds" -max_len=16384
+host_presets="$here/tests/library/fixtures/host-presets"
+fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$host_presets/xml" "$host_presets/binary" \
+    "$host_presets/hostile" -max_len=32768
 echo "fuzzing: no crash, hang or leak found"

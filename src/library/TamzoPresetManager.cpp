@@ -3,7 +3,6 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryMigration.h"
 #include "library/PresetDocuments.h"
-#include "library/PropertyList.h"
 #include "processor/PluginProcessor.h"
 #include "state/StateTreeIds.h"
 #include "state/StateXml.h"
@@ -51,43 +50,6 @@ juce::File getInstalledFactoryTextureDirectoryForCommonRoot (const juce::File& r
         .getChildFile ("FactoryTextures");
 }
 } // namespace tamzo::textures
-
-bool extractJuceStateFromAUPresetFile (const juce::File& file, juce::MemoryBlock& data, juce::String* name)
-{
-    if (! file.existsAsFile())
-        return false;
-
-    // Host presets are small documents; anything huge is not one of ours.
-    if (file.getSize() > 64 * 1024 * 1024)
-        return false;
-
-    const auto plist = tamzo::plist::parse (file.loadFileAsString());
-    auto* dict = plist.getDynamicObject();
-    if (dict == nullptr)
-        return false;
-
-    auto codeMatches = [dict] (const char* key, const char* code)
-    {
-        const auto value = dict->getProperty (key);
-        if (value.isVoid() || ! (value.isInt() || value.isInt64() || value.isDouble()))
-            return true;
-        const auto expected = (juce::int64) juce::ByteOrder::bigEndianInt (code);
-        return (juce::int64) value == expected;
-    };
-
-    if (! codeMatches ("subtype", "Tmzo") || ! codeMatches ("manufacturer", "QlAu"))
-        return false;
-
-    const auto state = dict->getProperty ("jucePluginState");
-    auto* block = state.getBinaryData();
-    if (block == nullptr || block->getSize() == 0)
-        return false;
-
-    data = *block;
-    if (name != nullptr && dict->hasProperty ("name"))
-        *name = dict->getProperty ("name").toString();
-    return true;
-}
 
 //==============================================================================
 TamzoPresetManager::TamzoPresetManager (PLOVEKAudioProcessor& owner)
@@ -252,30 +214,3 @@ bool TamzoPresetManager::hasInitPreset() const
            && factoryPresets[(size_t) initPresetIndex].isInit;
 }
 
-std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVisiblePresets() const
-{
-    std::vector<HostVisiblePreset> list;
-
-    const auto factoryCount = juce::jlimit (0, (int) factoryPresets.size(), initPresetIndex);
-    for (int i = 0; i < factoryCount; ++i)
-        list.push_back ({ factoryPresets[(size_t) i].name, {}, i });
-
-    const auto hostDir = getHostAUPresetDirectoryFor (vendorFolderName);
-    if (hostDir.isDirectory())
-    {
-        auto files = tamzo::files::listFiles (hostDir, { ".aupreset" });
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareNatural (b.getFullPathName()) < 0; });
-
-        for (const auto& file : files)
-        {
-            juce::MemoryBlock data;
-            juce::String storedName;
-            if (! extractJuceStateFromAUPresetFile (file, data, &storedName))
-                continue;
-            list.push_back ({ storedName.isNotEmpty() ? storedName : file.getFileNameWithoutExtension(), file, -1 });
-        }
-    }
-
-    return list;
-}

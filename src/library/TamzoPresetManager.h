@@ -2,6 +2,7 @@
 
 #include "factory/FactoryPreset.h"
 #include "factory/FactoryPresets.h"
+#include "library/HostPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -327,6 +328,9 @@ public:
     // The ids of workingOrigins as the host state writer reads them; guarded by managerMutex.
     mutable HostStateIds workingOriginIds;
 
+    // What each listed host preset file gave when it was last read; locks itself.
+    mutable tamzo::presets::HostPresetReadCache hostPresetReads;
+
 private:
     // The kit or sequence save; `type` says which.
     juce::Result saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const;
@@ -342,5 +346,5 @@ juce::File getInstalledFactoryTextureDirectoryForCommonRoot (const juce::File& r
 
 juce::File getHostAUPresetDirectoryFor (const juce::String& vendorFolder);
 
-// Reads the embedded plug-in state of a host preset file (an XML property list).
+// Reads the embedded plug-in state of a host preset file (an XML or binary property list).
 bool extractJuceStateFromAUPresetFile (const juce::File& file, juce::MemoryBlock& data, juce::String* name);

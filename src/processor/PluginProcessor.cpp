@@ -148,12 +148,16 @@ const juce::String PLOVEKAudioProcessor::getProgramName (int index)
 
 int PLOVEKAudioProcessor::getCurrentProgram()
 {
+    // Counting the programs lists and reads the host preset folder: never under the lock, which
+    // edits, automation and the audio thread wait for.
+    const auto lastProgram = std::max (getNumPrograms() - 1, 0);
+    const auto hasInit = presetManager != nullptr && presetManager->hasInitPreset();
+
     const juce::SpinLock::ScopedLockType lock (stateLock);
+    if (hasInit && presetSource.equalsIgnoreCase ("init"))
+        return lastProgram;
 
-    if (presetManager != nullptr && presetManager->hasInitPreset() && presetSource.equalsIgnoreCase ("init"))
-        return getNumPrograms() - 1;
-
-    return juce::jlimit (0, std::max (getNumPrograms() - 1, 0), currentProgramIndex);
+    return juce::jlimit (0, lastProgram, currentProgramIndex);
 }
 
 void PLOVEKAudioProcessor::setCurrentProgram (int index)
@@ -162,7 +166,8 @@ void PLOVEKAudioProcessor::setCurrentProgram (int index)
         return;
 
     const auto list = presetManager->getHostVisiblePresets();
-    const auto program = juce::jlimit (0, std::max (getNumPrograms() - 1, 0), index);
+    const auto numPrograms = (int) list.size() + (presetManager->hasInitPreset() ? 1 : 0);
+    const auto program = juce::jlimit (0, std::max (numPrograms - 1, 0), index);
 
     if (presetManager->hasInitPreset() && program == (int) list.size())
     {

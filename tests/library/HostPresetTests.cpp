@@ -3,6 +3,9 @@
 #include "support/PresetFiles.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -196,4 +199,33 @@ TEST_F (HostPresets, FilesAddedRemovedOrRewrittenShowAtTheNextCall)
     EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third" }));
     ASSERT_TRUE (write ("c.aupreset", "Repaired"));
     EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third", "Repaired" }));
+}
+
+// Hosts ask from their own threads while files come and go.
+TEST_F (HostPresets, ThreadsListingAtOnceSeeWholeEntries)
+{
+    juce::MemoryBlock state ("VC2!", 4);
+    for (auto* name : { "a", "b" })
+        ASSERT_TRUE (hostFolder().getChildFile (juce::String (name) + ".aupreset").replaceWithText (tamzo::test::makeAUPresetPlist (name, state)));
+
+    std::atomic<bool> wrongEntry { false };
+    auto list = [this, &wrongEntry]
+    {
+        for (int i = 0; i < 20; ++i)
+            for (const auto& entry : processor->presetManager->getHostVisiblePresets())
+                if (entry.factoryIndex < 0 && entry.name != entry.file.getFileNameWithoutExtension())
+                    wrongEntry = true;
+    };
+    std::thread first (list), second (list);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto file = hostFolder().getChildFile ("c.aupreset");
+        if (i % 2 == 0)
+            file.replaceWithText (tamzo::test::makeAUPresetPlist ("c", state));
+        else
+            file.deleteFile();
+    }
+    first.join();
+    second.join();
+    EXPECT_FALSE (wrongEntry);
 }

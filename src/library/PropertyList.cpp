@@ -165,6 +165,9 @@ bool readText (const juce::XmlElement& element, juce::String& text)
     return true;
 }
 
+// Tags are matched exactly: the framework's own test ignores case and asserts on a near miss.
+bool isTag (const juce::XmlElement& element, const char* name) { return element.getTagName() == name; }
+
 bool isBlankText (const juce::XmlElement& element)
 {
     return element.isTextElement() && ! element.getText().containsNonWhitespaceChars();
@@ -184,7 +187,7 @@ bool readXmlEntries (const juce::XmlElement& dict, int depth, Dictionary* out)
 
         if (! haveKey)
         {
-            if (! child->hasTagName ("key") || ! readText (*child, key))
+            if (! isTag (*child, "key") || ! readText (*child, key))
                 return false;
             haveKey = true;
             continue;
@@ -296,7 +299,7 @@ std::optional<Dictionary> readXml (const void* data, std::size_t size)
     juce::XmlDocument document (text);
     document.setEmptyTextElementsIgnored (false);
     const auto root = document.getDocumentElement();
-    if (root == nullptr || ! root->hasTagName ("plist"))
+    if (root == nullptr || ! isTag (*root, "plist"))
         return {};
 
     const juce::XmlElement* top = nullptr;
@@ -309,7 +312,7 @@ std::optional<Dictionary> readXml (const void* data, std::size_t size)
         top = child;
     }
 
-    if (top == nullptr || ! top->hasTagName ("dict"))
+    if (top == nullptr || ! isTag (*top, "dict"))
         return {};
 
     Dictionary dictionary;

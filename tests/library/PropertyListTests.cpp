@@ -163,11 +163,14 @@ TEST (PropertyList, MalformedXmlListsAreRefused)
         "<dict>loose text<key>k</key><true/></dict>",
         "<dict><key><b>k</b></key><true/></dict>",
         "<dict/><dict/>",
+        "<Dict/>",
+        "<dict><KEY>k</KEY><true/></dict>",
     };
     for (auto* body : bodies)
         EXPECT_FALSE (read (xmlList (body)).has_value()) << body;
 
     EXPECT_FALSE (read (juce::String ("<dict/>")).has_value()) << "no plist element";
+    EXPECT_FALSE (read (juce::String ("<PList><dict/></PList>")).has_value()) << "a root in other letter case";
     EXPECT_FALSE (read (juce::String ("<!DOCTYPE plist [<!ENTITY e \"x\">]><plist><dict/></plist>")).has_value());
 
     juce::String deep ("<dict><key>k</key>");

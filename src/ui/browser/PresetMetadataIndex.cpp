@@ -184,10 +184,15 @@ void PresetMetadataIndex::handleAsyncUpdate()
     if (snapshot->libraryIndex != nullptr && snapshot->libraryIndex->complete)
         manager.adoptPublishedLibraryIndex (snapshot->libraryIndex);
 
-    std::shared_ptr<const PresetMetadataSnapshot> previous;
+    publish (std::move (snapshot));
+}
+
+void PresetMetadataIndex::publish (std::shared_ptr<const PresetMetadataSnapshot> snapshot)
+{
+    // The old snapshot goes after the lock: freeing it may take a while.
     {
         const std::lock_guard<std::mutex> lock (snapshotMutex);
-        previous = std::exchange (publishedSnapshot, std::move (snapshot));
+        std::swap (publishedSnapshot, snapshot);
     }
 
     snapshotReady = true;
@@ -280,14 +285,6 @@ bool PresetMetadataIndex::publishSavedAsset (const juce::ValueTree& state, const
         copy->libraryIndex = manager.publishedLibraryIndex;
     }
 
-    {
-        const std::lock_guard<std::mutex> lock (snapshotMutex);
-        current = std::exchange (publishedSnapshot, std::move (copy));
-    }
-
-    snapshotReady = true;
-    initialScanRequested = false;
-    if (onSnapshotReady != nullptr)
-        onSnapshotReady();
+    publish (std::move (copy));
     return true;
 }

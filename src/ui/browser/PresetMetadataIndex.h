@@ -65,6 +65,7 @@ private:
     bool takeRequest (int& generation);
     void deliver (std::shared_ptr<PresetMetadataSnapshot> snapshot, int generation);
     void renewRequestInFlight();
+    void publish (std::shared_ptr<const PresetMetadataSnapshot> snapshot);
 
     PLOVEKAudioProcessor& processor;
     const BuildFunction buildSnapshot;

@@ -184,13 +184,18 @@ protected:
 
     void makeGatedIndex() { makeIndex (gate.builder()); }
 
-    // Hands over what the scanner has posted, once it has posted something.
-    void handOver()
+    bool waitForPostedUpdate() const
     {
         const auto deadline = Clock::now() + patience;
         while (! index->isUpdatePending() && Clock::now() < deadline)
             std::this_thread::yield();
-        ASSERT_TRUE (index->isUpdatePending()) << "nothing was handed over";
+        return index->isUpdatePending();
+    }
+
+    // Hands over what the scanner has posted, once it has posted something.
+    void handOver()
+    {
+        ASSERT_TRUE (waitForPostedUpdate()) << "nothing was handed over";
         index->handleUpdateNowIfNeeded();
     }
 
@@ -518,10 +523,7 @@ TEST_F (PresetMetadataIndexTest, APublishDuringAScanShowsAtOnceAndOneMoreScanSer
         }
         if (phase == Phase::beforeTheHandOver)
         {
-            const auto deadline = Clock::now() + patience;
-            while (! index->isUpdatePending() && Clock::now() < deadline)
-                std::this_thread::yield();
-            ASSERT_TRUE (index->isUpdatePending());
+            ASSERT_TRUE (waitForPostedUpdate());
         }
 
         ASSERT_TRUE (index->publishSavedAsset (savedKit ("user-kit-saved", "Saved"), {}, AssetKind::Kit, -1));
@@ -647,10 +649,7 @@ TEST_F (PresetMetadataIndexTest, DestructionNeverWaitsLongAndNothingArrivesAfter
         }
         if (moment == Moment::withAnUpdatePending)
         {
-            const auto deadline = Clock::now() + patience;
-            while (! index->isUpdatePending() && Clock::now() < deadline)
-                std::this_thread::yield();
-            ASSERT_TRUE (index->isUpdatePending());
+            ASSERT_TRUE (waitForPostedUpdate());
         }
 
         const auto start = Clock::now();

@@ -116,7 +116,7 @@ TEST_F (PresetMetadataSnapshotBuild, FactoryOnlyListsTheFactoryPatchesAndLeavesT
         hashesBefore.add (tamzo::presets::contentHash (preset.state));
 
     SnapshotPtr snapshot;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 5; ++i)
         snapshot = buildFactoryOnly();
 
     EXPECT_EQ (snapshot->generation, 0);

@@ -1,0 +1,243 @@
+#include "GeneratedPresetLibrary.h"
+#include "state/StateXml.h"
+#include "ui/browser/PresetMetadataIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+// The browser's listing of the library: the scan the metadata thread runs, the factory-only build
+// the window makes while it opens, and what the message thread pays when a scan or a save is
+// handed to it. Times are given per file, against the state reader's read and parse of one file,
+// and against the editor's 33 ms tick.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double editorTickSeconds = 0.033;
+constexpr int largeLibrary = 10000;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// Reading and parsing every file of the library once, per file, with the files in the cache as a
+// scan finds them.
+double readAndParseSecondsPerFile (const GeneratedPresetLibrary& library)
+{
+    const auto& files = library.files();
+    double best = 0.0;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto start = Clock::now();
+        for (const auto& file : files)
+            benchmark::DoNotOptimize (tamzo::state::readStateTreeFile (file));
+        const auto seconds = secondsSince (start);
+        best = pass == 0 ? seconds : std::min (best, seconds);
+    }
+    return best / (double) juce::jmax (1, files.size());
+}
+
+bool prepare (benchmark::State& state, const GeneratedPresetLibrary& library)
+{
+    if (library.isComplete())
+        return true;
+    state.SkipWithError ("the library could not be written");
+    return false;
+}
+
+// Waits on the message thread for the scanner's next result and hands it over.
+void handOverNextResult (PresetMetadataIndex& index)
+{
+    while (! index.isUpdatePending())
+        std::this_thread::yield();
+    index.handleUpdateNowIfNeeded();
+}
+
+// An index whose first scan of the library has been handed over.
+std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor)
+{
+    auto index = std::make_unique<PresetMetadataIndex> (processor);
+    index->requestRescan();
+    while (! index->snapshotReady)
+        handOverNextResult (*index);
+    return index;
+}
+
+//==============================================================================
+void MetadataSnapshotFactoryOnly (benchmark::State& state)
+{
+    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize (buildPresetMetadataSnapshot (*processor, false, 0, {}, {}));
+        seconds += secondsSince (start);
+    }
+    state.counters["tick_share"] = seconds / (double) state.iterations() / editorTickSeconds;
+}
+BENCHMARK (MetadataSnapshotFactoryOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The 1,000-preset run keeps its time per file, so that the 10,000-preset run after it can say how
+// the scan grows.
+std::map<int, double> scanSecondsPerRun;
+
+void MetadataSnapshotScan (benchmark::State& state)
+{
+    const auto presets = (int) state.range (0);
+    const auto& library = GeneratedPresetLibrary::get (presets);
+    if (! prepare (state, library))
+        return;
+
+    const GeneratedPresetLibrary::Use use (library);
+    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto readAndParse = readAndParseSecondsPerFile (library);
+
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto snapshot = buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
+        seconds += secondsSince (start);
+        if (snapshot == nullptr)
+            state.SkipWithError ("the scan gave no snapshot");
+        state.PauseTiming();
+        snapshot.reset();
+        state.ResumeTiming();
+    }
+
+    const auto perRun = seconds / (double) state.iterations();
+    const auto perFile = perRun / (double) library.files().size();
+    scanSecondsPerRun[presets] = perRun;
+    state.counters["files"] = (double) library.files().size();
+    state.counters["per_file_us"] = 1.0e6 * perFile;
+    state.counters["read_parse_us"] = 1.0e6 * readAndParse;
+    state.counters["over_read_parse"] = perFile / readAndParse;
+    if (presets > 1000 && scanSecondsPerRun.count (1000) != 0)
+        state.counters["over_1000_library"] = perRun / scanSecondsPerRun[1000];
+}
+BENCHMARK (MetadataSnapshotScan)->Arg (1000)->Arg (largeLibrary)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+//==============================================================================
+// The message thread's part of an accepted scan: adopting its library index and replacing the
+// published snapshot, whose predecessor is freed there too.
+void MetadataIndexHandOver (benchmark::State& state)
+{
+    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
+    if (! prepare (state, library))
+        return;
+
+    const GeneratedPresetLibrary::Use use (library);
+    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto index = makeScannedIndex (*processor);
+
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        index->requestRescan();
+        while (! index->isUpdatePending())
+            std::this_thread::yield();
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        index->handleUpdateNowIfNeeded();
+        seconds += secondsSince (start);
+    }
+    state.counters["tick_share"] = seconds / (double) state.iterations() / editorTickSeconds;
+}
+BENCHMARK (MetadataIndexHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// A saved kit published into the large library's snapshot: one copy of the snapshot, one sort.
+void MetadataIndexPublishSavedAsset (benchmark::State& state)
+{
+    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
+    if (! prepare (state, library))
+        return;
+
+    const GeneratedPresetLibrary::Use use (library);
+    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto index = makeScannedIndex (*processor);
+
+    juce::ValueTree kit ("PLOVEKState");
+    kit.setProperty ("kitId", "user-kit-saved", nullptr);
+    const auto file = processor->presetManager->getUserPresetDirectory (TamzoPresetManager::PresetFileType::Kit)
+                          .getChildFile ("Saved.tamzokit");
+
+    double seconds = 0.0;
+    int saves = 0;
+    for (auto _ : state)
+    {
+        kit.setProperty ("presetName", "Saved " + juce::String (saves++ % 7), nullptr);
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize (index->publishSavedAsset (kit, file, tamzo::presets::AssetKind::Kit, -1));
+        seconds += secondsSince (start);
+    }
+    state.counters["tick_share"] = seconds / (double) state.iterations() / editorTickSeconds;
+}
+BENCHMARK (MetadataIndexPublishSavedAsset)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// How long a superseded scan keeps going: from the newer request to the scan's return, in reads
+// and parses of one file, with the request arriving at points spread over the whole scan.
+void MetadataIndexSupersededScan (benchmark::State& state)
+{
+    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
+    if (! prepare (state, library))
+        return;
+
+    const GeneratedPresetLibrary::Use use (library);
+    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto readAndParse = readAndParseSecondsPerFile (library);
+
+    int pollsPerScan = 0;
+    buildPresetMetadataSnapshot (*processor, true, 1, [&] { ++pollsPerScan; return false; }, {});
+
+    std::atomic<int> scanning { 0 }, polls { 0 }, returned { 0 };
+    std::atomic<Clock::rep> returnedAt { 0 };
+    PresetMetadataIndex index (*processor, [&] (PLOVEKAudioProcessor& p, bool scan, int generation,
+                                                const std::function<bool()>& shouldCancel,
+                                                const std::function<void (tamzo::presets::StartupIdentity)>& onIdentity)
+                               {
+                                   polls = 0;
+                                   scanning = generation;
+                                   auto snapshot = buildPresetMetadataSnapshot (p, scan, generation, [&]
+                                                                                { ++polls; return shouldCancel(); },
+                                                                                onIdentity);
+                                   returnedAt = Clock::now().time_since_epoch().count();
+                                   returned = generation;
+                                   return snapshot;
+                               });
+
+    const auto iterations = (int) state.max_iterations;
+    int generation = 0, point = 0;
+    double total = 0.0, longest = 0.0;
+    for (auto _ : state)
+    {
+        const auto wanted = pollsPerScan * (2 * point++ + 1) / (2 * iterations);
+        index.requestRescan();
+        ++generation;
+        while (scanning != generation || polls < wanted)
+            std::this_thread::yield();
+
+        const auto requestedAt = Clock::now();
+        index.requestRescan();
+        ++generation;
+        while (returned < generation - 1)
+            std::this_thread::yield();
+
+        const auto seconds = std::chrono::duration<double> (Clock::duration (returnedAt.load()) - requestedAt.time_since_epoch()).count();
+        state.SetIterationTime (seconds);
+        total += seconds;
+        longest = std::max (longest, seconds);
+    }
+
+    state.counters["mean_in_files"] = total / (double) state.iterations() / readAndParse;
+    state.counters["longest_in_files"] = longest / readAndParse;
+}
+BENCHMARK (MetadataIndexSupersededScan)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
+} // namespace

@@ -2,10 +2,12 @@
 
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
+#include "ui/browser/PresetMetadataIndex.h"
 
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -134,4 +136,17 @@ GeneratedPresetLibrary::GeneratedPresetLibrary (int presets)
         patch.setProperty ("linkedSequenceId", numbered ("user-sequence-", p), nullptr);
         write (patch, manager.getUserPresetDirectory (Type::Patch).getChildFile (numbered ("Patch-", p) + ".tamzopreset"));
     }
+}
+
+std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor)
+{
+    auto index = std::make_unique<PresetMetadataIndex> (processor);
+    index->requestRescan();
+    while (! index->snapshotReady)
+    {
+        while (! index->isUpdatePending())
+            std::this_thread::yield();
+        index->handleUpdateNowIfNeeded();
+    }
+    return index;
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class PresetMetadataIndex;
+
 // A user library of the given number of presets, patches, kits, drums and sequences in equal
 // parts, written once per process into a home of its own and kept until the process ends. Every
 // patch links a kit and a sequence, every kit refers to nine drums, as the app saves them.
@@ -43,3 +45,6 @@ private:
     juce::File configFolder;
     juce::Array<juce::File> written;
 };
+
+// A metadata index whose first scan of the current library has been handed over on this thread.
+std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor);

@@ -50,24 +50,6 @@ bool prepare (benchmark::State& state, const GeneratedPresetLibrary& library)
     return false;
 }
 
-// Waits on the message thread for the scanner's next result and hands it over.
-void handOverNextResult (PresetMetadataIndex& index)
-{
-    while (! index.isUpdatePending())
-        std::this_thread::yield();
-    index.handleUpdateNowIfNeeded();
-}
-
-// An index whose first scan of the library has been handed over.
-std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor)
-{
-    auto index = std::make_unique<PresetMetadataIndex> (processor);
-    index->requestRescan();
-    while (! index->snapshotReady)
-        handOverNextResult (*index);
-    return index;
-}
-
 //==============================================================================
 void MetadataSnapshotFactoryOnly (benchmark::State& state)
 {
@@ -239,5 +221,5 @@ void MetadataIndexSupersededScan (benchmark::State& state)
     state.counters["mean_in_files"] = total / (double) state.iterations() / readAndParse;
     state.counters["longest_in_files"] = longest / readAndParse;
 }
-BENCHMARK (MetadataIndexSupersededScan)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (20);
+BENCHMARK (MetadataIndexSupersededScan)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (8);
 } // namespace

@@ -41,6 +41,8 @@ constexpr int chipRowOffset = 48;
 constexpr int maxGrowingRows = 8;
 constexpr int drumTabAnchorShift = 258;
 constexpr int edgeMargin = 8;
+constexpr int shadowRadius = 22;
+constexpr int shadowReach = shadowRadius + 8;
 
 const juce::Colour textGrey { 0xffa3a3a3 };
 const juce::Colour outlineGrey { 0xff303033 };
@@ -175,7 +177,7 @@ void PresetBrowserComponent::open (BrowserTab tab, int lane, juce::Rectangle<int
     toFront (false);
     if (isShowing())
         grabKeyboardFocus();
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::close()
@@ -213,7 +215,7 @@ void PresetBrowserComponent::refreshContent()
     auto& state = currentTabState();
     state.selectedIndex = juce::jlimit (0, juce::jmax (count - 1, 0), state.selectedIndex);
     keepSelectionSelectable();
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::keepSelectionSelectable()
@@ -247,7 +249,7 @@ void PresetBrowserComponent::selectTab (BrowserTab tab)
     auto& state = currentTabState();
     state.selectedIndex = juce::jlimit (0, juce::jmax (count - 1, 0), state.selectedIndex);
     keepSelectionSelectable();
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::selectCategory (juce::String name)
@@ -268,7 +270,7 @@ void PresetBrowserComponent::selectCategory (juce::String name)
         rebuildCompatibleDrumItems();
         keepSelectionSelectable();
     }
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::selectItem (int index)
@@ -286,7 +288,7 @@ void PresetBrowserComponent::selectItem (int index)
     state.selectedIndex = index;
     hoveredItemIndex = index;
     ensureSelectedItemVisible();
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::selectDrumFilterMode (DrumFilterMode mode)
@@ -318,7 +320,7 @@ void PresetBrowserComponent::showDrumFilter (int type)
     currentTabState().selectedIndex = getFirstSelectableItemIndex();
     hoveredItemIndex = -1;
     scrollOffset = 0;
-    repaint();
+    repaintOverlay();
 }
 
 //==============================================================================
@@ -426,7 +428,7 @@ void PresetBrowserComponent::stopPreview()
     if (isPreviewing)
     {
         isPreviewing = false;
-        repaint();
+        repaintOverlay();
     }
 }
 
@@ -668,12 +670,20 @@ bool PresetBrowserComponent::isMouseOver (juce::Rectangle<int> area) const
     return area.contains (mouse);
 }
 
+void PresetBrowserComponent::repaintOverlay()
+{
+    // The rest of the window lies under the browser untouched; the shadow reaches past the overlay.
+    const auto overlay = getOverlayBounds();
+    repaint ((paintedOverlay.isEmpty() ? overlay : paintedOverlay.getUnion (overlay)).expanded (shadowReach));
+}
+
 void PresetBrowserComponent::paint (juce::Graphics& g)
 {
     const auto overlay = getOverlayBounds();
+    paintedOverlay = overlay;
     if (overlay.getWidth() > 0 && overlay.getHeight() > 0)
     {
-        juce::DropShadow (withAlpha (juce::Colours::black, 0x94), 22, { 0, 8 }).drawForRectangle (g, overlay);
+        juce::DropShadow (withAlpha (juce::Colours::black, 0x94), shadowRadius, { 0, 8 }).drawForRectangle (g, overlay);
         tamzo::ui::fillWithBackgroundTexture (g, overlay, juce::Colour (0xf018181a), 3.0f);
         g.setColour (outlineGrey);
         drawOutline (g, overlay, 3.0f);
@@ -911,7 +921,7 @@ void PresetBrowserComponent::mouseMove (const juce::MouseEvent& event)
         {
             hoveredChipIndex = chip;
             hoveredItemIndex = -1;
-            repaint();
+            repaintOverlay();
             return;
         }
     }
@@ -921,13 +931,13 @@ void PresetBrowserComponent::mouseMove (const juce::MouseEvent& event)
     {
         hoveredItemIndex = item;
         currentTabState().selectedIndex = item;
-        repaint();
+        repaintOverlay();
         return;
     }
 
     if (! getItemColumnBounds().contains (position))
         hoveredItemIndex = -1;
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::mouseDown (const juce::MouseEvent& event)
@@ -963,7 +973,7 @@ void PresetBrowserComponent::mouseDown (const juce::MouseEvent& event)
         if (item == currentTabState().selectedIndex)
         {
             hoveredItemIndex = item;
-            repaint();
+            repaintOverlay();
         }
         else
         {
@@ -1020,7 +1030,7 @@ void PresetBrowserComponent::mouseWheelMove (const juce::MouseEvent& event, cons
     const auto steps = juce::jmax (juce::roundToInt (std::abs (wheel.deltaY) * 6.0f), 1);
     scrollOffset += wheel.deltaY < 0.0f ? steps : -steps;
     scrollOffset = juce::jlimit (0, juce::jmax (count - rows, 0), scrollOffset);
-    repaint();
+    repaintOverlay();
 }
 
 void PresetBrowserComponent::stepSelection (int direction)

@@ -167,6 +167,7 @@ private:
     void showDrumFilter (int type);
     void stepSelection (int direction);
     void closeThenSave (int action);
+    void repaintOverlay();
     bool isMouseOver (juce::Rectangle<int> area) const;
     void paintCategoryColumn (juce::Graphics& g, juce::Rectangle<int> overlay) const;
     void paintDrumFilter (juce::Graphics& g, juce::Rectangle<int> overlay) const;
@@ -175,6 +176,7 @@ private:
 
     PLOVEKAudioProcessor& processor;
     std::unique_ptr<juce::Drawable> folderIcon, patchIcon, kitIcon, drumIcon, sequenceIcon;
+    mutable juce::Rectangle<int> paintedOverlay;  // where the last paint put the overlay
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserComponent)
 };

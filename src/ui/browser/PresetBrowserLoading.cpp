@@ -39,12 +39,12 @@ void PresetBrowserComponent::previewSelectedItem()
     stopPreview();
     if (sameRow)
     {
-        repaint();
+        repaintOverlay();
         return;
     }
 
     isPreviewing = currentTab != BrowserTab::drums;
     previewTab = currentTab;
     previewKey = key;
-    repaint();
+    repaintOverlay();
 }

@@ -150,3 +150,12 @@ std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& pro
     }
     return index;
 }
+
+ProcessorOnGeneratedLibrary::ProcessorOnGeneratedLibrary (benchmark::State& state, int presets)
+    : library (GeneratedPresetLibrary::get (presets)), use (library)
+{
+    if (library.isComplete())
+        processor = GeneratedPresetLibrary::makeProcessor();
+    else
+        state.SkipWithError ("the library could not be written");
+}

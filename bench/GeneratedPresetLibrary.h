@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 
 class PresetMetadataIndex;
@@ -48,3 +50,14 @@ private:
 
 // A metadata index whose first scan of the current library has been handed over on this thread.
 std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor);
+
+// One benchmark's processor on the generated library of that size, kept in use while it lives.
+// Without a processor the library could not be written, and the benchmark is marked so.
+struct ProcessorOnGeneratedLibrary
+{
+    ProcessorOnGeneratedLibrary (benchmark::State& state, int presets);
+
+    const GeneratedPresetLibrary& library;
+    const GeneratedPresetLibrary::Use use;
+    std::unique_ptr<PLOVEKAudioProcessor> processor;
+};

@@ -26,15 +26,10 @@ double secondsFor (Action&& action)
 
 void PresetBrowserOnLargeLibrary (benchmark::State& state)
 {
-    const auto& library = GeneratedPresetLibrary::get (10000);
-    if (! library.isComplete())
-    {
-        state.SkipWithError ("the library could not be written");
+    const ProcessorOnGeneratedLibrary on (state, 10000);
+    if (on.processor == nullptr)
         return;
-    }
-
-    const GeneratedPresetLibrary::Use use (library);
-    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    auto& processor = on.processor;
     const std::shared_ptr<PresetMetadataIndex> index = makeScannedIndex (*processor);
 
     PresetBrowserComponent browser (*processor);

@@ -42,14 +42,6 @@ double readAndParseSecondsPerFile (const GeneratedPresetLibrary& library)
     return best / (double) juce::jmax (1, files.size());
 }
 
-bool prepare (benchmark::State& state, const GeneratedPresetLibrary& library)
-{
-    if (library.isComplete())
-        return true;
-    state.SkipWithError ("the library could not be written");
-    return false;
-}
-
 //==============================================================================
 void MetadataSnapshotFactoryOnly (benchmark::State& state)
 {
@@ -72,12 +64,11 @@ std::map<int, double> scanSecondsPerRun;
 void MetadataSnapshotScan (benchmark::State& state)
 {
     const auto presets = (int) state.range (0);
-    const auto& library = GeneratedPresetLibrary::get (presets);
-    if (! prepare (state, library))
+    const ProcessorOnGeneratedLibrary on (state, presets);
+    if (on.processor == nullptr)
         return;
-
-    const GeneratedPresetLibrary::Use use (library);
-    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto& library = on.library;
+    auto& processor = on.processor;
     const auto readAndParse = readAndParseSecondsPerFile (library);
 
     double seconds = 0.0;
@@ -110,12 +101,10 @@ BENCHMARK (MetadataSnapshotScan)->Arg (1000)->Arg (largeLibrary)->Unit (benchmar
 // published snapshot, whose predecessor is freed there too.
 void MetadataIndexHandOver (benchmark::State& state)
 {
-    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
-    if (! prepare (state, library))
+    const ProcessorOnGeneratedLibrary on (state, largeLibrary);
+    if (on.processor == nullptr)
         return;
-
-    const GeneratedPresetLibrary::Use use (library);
-    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    auto& processor = on.processor;
     const auto index = makeScannedIndex (*processor);
 
     double seconds = 0.0;
@@ -138,12 +127,10 @@ BENCHMARK (MetadataIndexHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()
 // A saved kit published into the large library's snapshot: one copy of the snapshot, one sort.
 void MetadataIndexPublishSavedAsset (benchmark::State& state)
 {
-    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
-    if (! prepare (state, library))
+    const ProcessorOnGeneratedLibrary on (state, largeLibrary);
+    if (on.processor == nullptr)
         return;
-
-    const GeneratedPresetLibrary::Use use (library);
-    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    auto& processor = on.processor;
     const auto index = makeScannedIndex (*processor);
 
     juce::ValueTree kit ("PLOVEKState");
@@ -168,12 +155,11 @@ BENCHMARK (MetadataIndexPublishSavedAsset)->Unit (benchmark::kMillisecond)->UseR
 // and parses of one file, with the request arriving at points spread over the whole scan.
 void MetadataIndexSupersededScan (benchmark::State& state)
 {
-    const auto& library = GeneratedPresetLibrary::get (largeLibrary);
-    if (! prepare (state, library))
+    const ProcessorOnGeneratedLibrary on (state, largeLibrary);
+    if (on.processor == nullptr)
         return;
-
-    const GeneratedPresetLibrary::Use use (library);
-    const auto processor = GeneratedPresetLibrary::makeProcessor();
+    const auto& library = on.library;
+    auto& processor = on.processor;
     const auto readAndParse = readAndParseSecondsPerFile (library);
 
     int pollsPerScan = 0;

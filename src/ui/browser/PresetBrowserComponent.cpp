@@ -63,41 +63,22 @@ int laneToBrowserDrumType (int lane)
     return browserDrumTypeForLane (lane);
 }
 
-const char* typeWordFor (Tab tab)
+// What each tab is called: its column title, the word of its save actions, the token after a name.
+struct TabWords
 {
-    switch (tab)
-    {
-        case Tab::kits: return "KIT";
-        case Tab::drums: return "DRUM";
-        case Tab::sequences: return "SEQUENCE";
-        case Tab::patches: break;
-    }
-    return "PATCH";
-}
+    const char* title;
+    const char* typeWord;
+    const char* token;
+};
 
-const char* columnTitleFor (Tab tab)
-{
-    switch (tab)
-    {
-        case Tab::kits: return "KITS";
-        case Tab::drums: return "DRUMS";
-        case Tab::sequences: return "SEQUENCES";
-        case Tab::patches: break;
-    }
-    return "PATCHES";
-}
+constexpr std::array<TabWords, 4> tabWords { {
+    { "PATCHES", "PATCH", "PATCH" },
+    { "KITS", "KIT", "KIT" },
+    { "DRUMS", "DRUM", "" },
+    { "SEQUENCES", "SEQUENCE", "SEQUENCE" },
+} };
 
-const char* typeTokenFor (Tab tab)
-{
-    switch (tab)
-    {
-        case Tab::kits: return "KIT";
-        case Tab::sequences: return "SEQUENCE";
-        case Tab::drums: return "";
-        case Tab::patches: break;
-    }
-    return "PATCH";
-}
+const TabWords& wordsFor (Tab tab) { return tabWords[(size_t) tab]; }
 
 void drawOutline (juce::Graphics& g, juce::Rectangle<int> area, float corner)
 {
@@ -169,7 +150,7 @@ void PresetBrowserComponent::open (BrowserTab tab, int lane, juce::Rectangle<int
     if (currentTab == BrowserTab::drums)
     {
         rebuildCompatibleDrumItems();
-        keepSelectionSelectable();
+        keepSelectionInList();
     }
 
     ensureSelectedItemVisible();
@@ -211,21 +192,16 @@ void PresetBrowserComponent::refreshContent()
     if (currentTab == BrowserTab::drums)
         rebuildCompatibleDrumItems();
 
-    const auto count = (int) getActiveItems().size();
-    auto& state = currentTabState();
-    state.selectedIndex = juce::jlimit (0, juce::jmax (count - 1, 0), state.selectedIndex);
-    keepSelectionSelectable();
+    keepSelectionInList();
     repaintOverlay();
 }
 
-void PresetBrowserComponent::keepSelectionSelectable()
+void PresetBrowserComponent::keepSelectionInList()
 {
-    if (currentTab != BrowserTab::drums)
-        return;
-
-    const auto& items = compatibleDrumItems;
+    const auto& items = std::as_const (*this).getActiveItems();
     auto& selected = currentTabState().selectedIndex;
-    if (items.empty() || selected < 0 || selected >= (int) items.size() || items[(size_t) selected].isHeader)
+    selected = juce::jlimit (0, juce::jmax ((int) items.size() - 1, 0), selected);
+    if (currentTab == BrowserTab::drums && (items.empty() || items[(size_t) selected].isHeader))
         selected = getFirstSelectableItemIndex();
 }
 
@@ -245,10 +221,7 @@ void PresetBrowserComponent::selectTab (BrowserTab tab)
         rebuildCompatibleDrumItems();
     }
 
-    const auto count = (int) getActiveItems().size();
-    auto& state = currentTabState();
-    state.selectedIndex = juce::jlimit (0, juce::jmax (count - 1, 0), state.selectedIndex);
-    keepSelectionSelectable();
+    keepSelectionInList();
     repaintOverlay();
 }
 
@@ -268,7 +241,7 @@ void PresetBrowserComponent::selectCategory (juce::String name)
     if (currentTab == BrowserTab::drums)
     {
         rebuildCompatibleDrumItems();
-        keepSelectionSelectable();
+        keepSelectionInList();
     }
     repaintOverlay();
 }
@@ -695,7 +668,7 @@ void PresetBrowserComponent::paint (juce::Graphics& g)
     {
         g.setColour (withAlpha (outlineGrey, 0xdb));
         g.drawVerticalLine (overlay.getX() + categoryColumnWidth, (float) overlay.getY(), (float) overlay.getBottom());
-        drawColumnTitle (g, getItemColumnBounds(), columnTitleFor (currentTab));
+        drawColumnTitle (g, getItemColumnBounds(), wordsFor (currentTab).title);
     }
 
     if (currentTab == BrowserTab::drums)
@@ -808,7 +781,7 @@ void PresetBrowserComponent::paintItemList (juce::Graphics& g) const
     const auto rows = getVisibleRowCount();
     const auto count = (int) items.size();
     const auto nameFont = TamzoFonts::regular (11.0f);
-    const auto token = typeTokenFor (currentTab);
+    const auto token = wordsFor (currentTab).token;
 
     for (int r = 0; r < rows && scrollOffset + r < count; ++r)
     {
@@ -888,7 +861,7 @@ void PresetBrowserComponent::paintSaveActions (juce::Graphics& g, juce::Rectangl
         g.fillRect (overlay.getX() + 10, lineY, juce::jmin (overlay.getWidth(), categoryColumnWidth) - 20, 1);
     }
 
-    const auto text = juce::String ("SAVE ") + typeWordFor (currentTab);
+    const auto text = juce::String ("SAVE ") + wordsFor (currentTab).typeWord;
     const juce::Rectangle<int> actions[] { getSaveActionBounds (0), getSaveActionBounds (1) };
     tamzo::ui::drawBrowserStyleActionButton (g, actions[0], text, false, false, isMouseOver (actions[0]));
     tamzo::ui::drawBrowserStyleActionButton (g, actions[1], text + " AS", false, false, isMouseOver (actions[1]));

@@ -163,7 +163,7 @@ private:
     TabState& currentTabState() { return tabStates[(size_t) currentTab]; }
     const TabState& currentTabState() const { return tabStates[(size_t) currentTab]; }
     int laneForSave() const;
-    void keepSelectionSelectable();
+    void keepSelectionInList();
     void showDrumFilter (int type);
     void stepSelection (int direction);
     void closeThenSave (int action);

@@ -4,29 +4,36 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 // What the preset browser costs the message thread on a large library: opening, a refresh after
 // the library changed, a category change, a drum filter change and one paint of the window-sized
 // browser, each against the editor's 33 ms tick.
 namespace
 {
-using Clock = std::chrono::steady_clock;
 using Tab = PresetBrowserComponent::BrowserTab;
 
 constexpr double editorTickSeconds = 0.033;
 
+// The message thread's own time: a busy machine stretches the wall clock, not the work.
+double threadSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 template <typename Action>
 double secondsFor (Action&& action)
 {
-    const auto start = Clock::now();
+    const auto start = threadSeconds();
     action();
-    return std::chrono::duration<double> (Clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 void PresetBrowserOnLargeLibrary (benchmark::State& state)
 {
-    const ProcessorOnGeneratedLibrary on (state, 10000);
+    const ProcessorOnGeneratedLibrary on (state, (int) state.range (0));
     if (on.processor == nullptr)
         return;
     auto& processor = on.processor;
@@ -70,5 +77,5 @@ void PresetBrowserOnLargeLibrary (benchmark::State& state)
     state.counters["paint_tick_share"] = share (paint);
     state.counters["user_patches"] = (double) browser.patchItems["USER"].size();
 }
-BENCHMARK (PresetBrowserOnLargeLibrary)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (20);
+BENCHMARK (PresetBrowserOnLargeLibrary)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (20);
 } // namespace

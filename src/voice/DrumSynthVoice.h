@@ -15,6 +15,7 @@ namespace tamzo
 namespace voicemath
 {
 struct Exact;
+struct Fast;
 }
 
 // One synthesized drum voice. Lives in fixed arrays of nine, index = voice type:
@@ -78,7 +79,7 @@ public:
 
     // The render loop for one dirt topology. It runs in chunks: the running state is taken
     // into locals, each stage runs over the whole chunk, and the state is written back once.
-    template <dirt::Path path, typename Math = voicemath::Exact>
+    template <dirt::Path path, typename Math = voicemath::Fast>
     void renderTopology (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
     // The product seeds every voice randomly; tests seed it to get repeatable noise.

@@ -40,29 +40,39 @@ constexpr float metalSquareRatios[5] = { 1.0f, 1.34f, 1.71f, 2.23f, 2.89f };
 int filterModeFor (int setting) noexcept { return juce::jlimit (0, 2, setting); }
 float filterQFor (float resonance) noexcept { return 0.35f + 0.79999995f * unit (resonance); }
 
-// floor and round as the library computes them, written out so that they stay inline and
-// vectorise: below 2^23 a float has a fraction to drop, above it is whole already.
-inline float floorOf (float x) noexcept
+// floor and round as the library computes them, written out without branches so that they
+// stay inline and vectorise: below 2^23 a float has a fraction to drop, above it is whole.
+[[gnu::always_inline]] inline float truncated (float x) noexcept { return std::copysign ((float) (int) limit (x, -8388608.0f, 8388608.0f), x); }
+
+[[gnu::always_inline]] inline float floorOf (float x) noexcept
 {
-    if (! (std::abs (x) < 8388608.0f))
-        return x;
-    auto t = std::copysign ((float) (int) x, x);
-    return t > x ? t - 1.0f : t;
+    const auto t = truncated (x);
+    const auto f = t > x ? t - 1.0f : t;
+    return std::abs (x) < 8388608.0f ? f : x;
 }
 
-inline float roundHalfAwayOf (float x) noexcept
+[[gnu::always_inline]] inline float roundHalfAwayOf (float x) noexcept
 {
-    if (! (std::abs (x) < 8388608.0f))
-        return x;
-    const auto t = std::copysign ((float) (int) x, x);
-    return std::abs (x - t) >= 0.5f ? t + std::copysign (1.0f, x) : t;
+    const auto t = truncated (x);
+    const auto r = std::abs (x - t) >= 0.5f ? t + std::copysign (1.0f, x) : t;
+    return std::abs (x) < 8388608.0f ? r : x;
+}
+
+// x / d, or x times d's reciprocal where the policy allows it.
+template <typename Math>
+inline float divide (float x, float d, float inverse) noexcept
+{
+    if constexpr (Math::reciprocals)
+        return x * inverse;
+    else
+        return x / d;
 }
 
 inline float frac (float x) noexcept { return x - floorOf (x); }
 
 // An envelope level (0..1) to a positive power; a level at rest stays 0.
 template <typename Math>
-inline float levelPower (float level, float exponent) noexcept { return level > 0.0f ? Math::levelPower (level, exponent) : 0.0f; }
+[[gnu::always_inline]] inline float levelPower (float level, float exponent) noexcept { return level > 0.0f ? Math::levelPower (level, exponent) : 0.0f; }
 
 template <typename Math>
 inline float waveform (int shape, float phase) noexcept
@@ -93,13 +103,13 @@ struct Biquad
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float z1 = 0.0f, z2 = 0.0f;
 
-    void setCoefficients (const juce::IIRCoefficients& c) noexcept
+    void setCoefficients (const float (&c)[5]) noexcept
     {
-        b0 = c.coefficients[0];
-        b1 = c.coefficients[1];
-        b2 = c.coefficients[2];
-        a1 = c.coefficients[3];
-        a2 = c.coefficients[4];
+        b0 = c[0];
+        b1 = c[1];
+        b2 = c[2];
+        a1 = c[3];
+        a2 = c[4];
     }
 
     juce::IIRCoefficients coefficients() const noexcept
@@ -116,8 +126,7 @@ struct Biquad
     float step (float x) noexcept
     {
         auto out = b0 * x + z1;
-        if (! (out < -1.0e-8f || out > 1.0e-8f))
-            out = 0.0f;
+        out = std::abs (out) > 1.0e-8f ? out : 0.0f;
         z1 = b1 * x - a1 * out + z2;
         z2 = b2 * x - a2 * out;
         return out;
@@ -137,7 +146,7 @@ template <typename Mutex>
 Biquad loadFilter (const juce::IIRFilterBase<Mutex>& filter) noexcept
 {
     Biquad b;
-    b.setCoefficients (filter.getCoefficients());
+    b.setCoefficients (filter.getCoefficients().coefficients);
     b.z1 = filter.*FilterHistory<Mutex>::first();
     b.z2 = filter.*FilterHistory<Mutex>::second();
     return b;
@@ -150,26 +159,48 @@ void storeHistory (juce::IIRFilterBase<Mutex>& filter, const Biquad& b) noexcept
     filter.*FilterHistory<Mutex>::second() = b.z2;
 }
 
-// The filter a sample's cutoff asks for, through the same cache as updateFilterForMode: an
-// unchanged design keeps whatever coefficients the filter holds.
+constexpr int chunkLength = 64;
+
+// A filter whose cutoff follows an envelope, redesigned for every sample whose cutoff differs
+// from the design in place (the cache of updateFilterForMode): an unchanged design keeps
+// whatever coefficients the filter holds. The designs of a run of samples are computed together,
+// one per sample from the first that needs one, which gives the same coefficients, since
+// equal cutoffs give equal designs.
 template <typename Math>
-struct DesignedFilter
+struct FollowingFilter
 {
     Biquad filter;
     DrumSynthVoice::FilterUpdateCache cache;
     bool redesigned = false;
+    voicemath::Coefficients designs[chunkLength];
 
-    void follow (int mode, float cutoffHz, float q, double sampleRate) noexcept
+    void run (int mode, float q, const float* cutoff, const float* x, float* y, int n, double sampleRate) noexcept
     {
-        if (cache.valid && cache.mode == mode && cache.cutoff == cutoffHz && cache.q == q)
+        auto first = 0;
+        if (cache.valid && cache.mode == mode && cache.q == q)
+            while (first < n && cutoff[first] == cache.cutoff)
+                ++first;
+
+        for (int i = 0; i < first; ++i)
+            y[i] = filter.step (x[i]);
+
+        if (first == n)
             return;
-        filter.setCoefficients (Math::design (mode, sampleRate, cutoffHz, q));
-        cache = { mode, cutoffHz, q, true };
+
+        Math::designAll (mode, sampleRate, cutoff + first, q, designs + first, n - first);
+        for (int i = first; i < n; ++i)
+        {
+            filter.setCoefficients (designs[i].c);
+            y[i] = filter.step (x[i]);
+        }
+
+        cache = { mode, cutoff[n - 1], q, true };
         redesigned = true;
     }
 };
 
 // The dirt stages with the parameters of the last trigger.
+template <typename Math>
 struct DirtStages
 {
     float fuzzInputGain, fuzzMix, fuzzCompensation, fuzzAsymmetry, fuzzHardBlend, fuzzHardGain, fuzzMakeup;
@@ -178,57 +209,56 @@ struct DirtStages
     float crushLevels, crushErrorGain, crushMix;
     int holdLength;
 
-    float crush (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
-    {
-        if (holdEnabled)
-        {
-            if (slot.holdCounter >= 1)
-            {
-                --slot.holdCounter;
-                x = slot.heldSample;
-            }
-            else
-            {
-                slot.heldSample = x;
-                slot.holdCounter = holdLength;
-            }
-        }
-        else
-        {
-            slot.heldSample = x;
-            slot.holdCounter = 0;
-        }
+    float fuzzThreshold = 1.0f - 0.42f * fuzzHardBlend;
+    float inverseThreshold = 1.0f / fuzzThreshold;
+    float inverseLevels = 1.0f / crushLevels;
 
-        const auto q = roundHalfAwayOf (x * crushLevels) / crushLevels;
+    [[gnu::always_inline]] float quantise (float x) const noexcept
+    {
+        const auto q = divide<Math> (roundHalfAwayOf (x * crushLevels), crushLevels, inverseLevels);
         const auto y = ((q - x) * crushErrorGain + q - x) * crushMix + x;
         return clampSignal (y, -1.2f, 1.2f);
     }
 
+    [[gnu::always_inline]] float crush (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    {
+        if (slot.holdCounter >= 1)
+        {
+            --slot.holdCounter;
+            x = slot.heldSample;
+        }
+        else
+        {
+            slot.heldSample = x;
+            slot.holdCounter = holdLength;
+        }
+        return quantise (x);
+    }
+
     template <bool withHardClip>
-    float fuzz (float x) const noexcept
+    [[gnu::always_inline]] float fuzz (float x) const noexcept
     {
         const auto g = fuzzInputGain * x * (x >= 0.0f ? 1.0f + fuzzAsymmetry : 1.0f - fuzzAsymmetry);
         auto w = g / (std::abs (g) + 1.0f);
 
         if constexpr (withHardClip)
         {
-            const auto threshold = 1.0f - 0.42f * fuzzHardBlend;
-            const auto h = clampSignal (fuzzHardGain * g, -threshold, threshold) / threshold;
+            const auto h = divide<Math> (clampSignal (fuzzHardGain * g, -fuzzThreshold, fuzzThreshold), fuzzThreshold, inverseThreshold);
             w = (h - w) * fuzzHardBlend + w;
         }
 
         return clampSignal ((w * fuzzCompensation * fuzzMakeup - x) * fuzzMix + x, -1.2f, 1.2f);
     }
 
-    float drive (float x) const noexcept
+    [[gnu::always_inline]] float drive (float x) const noexcept
     {
         const auto g = driveInputGain * x * (x >= 0.0f ? 1.0f + driveAsymmetry : 1.0f - driveAsymmetry);
-        const auto c = std::abs (g) < 1.0f ? g - g * g * g / 3.0f : std::copysign (2.0f / 3.0f, g);
+        const auto c = std::abs (g) < 1.0f ? g - divide<Math> (g * g * g, 3.0f, 1.0f / 3.0f) : std::copysign (2.0f / 3.0f, g);
         return (c * driveCompensation * driveMakeup - x) * driveMix + x;
     }
 
     template <dirt::Path path>
-    float fuzzAndDrive (float x) const noexcept
+    [[gnu::always_inline]] float fuzzAndDrive (float x) const noexcept
     {
         if constexpr (path == dirt::Path::fuzz)
             return fuzz<true> (x);
@@ -242,14 +272,23 @@ struct DirtStages
             return x;
     }
 
-    // The whole stage over a run of samples: crush (with its hold) first, then fuzz and drive.
-    // After the filters a sample that is exactly 0 skips fuzz and drive.
+    // The whole stage over a run of samples: crush first, then fuzz and drive. Only the hold
+    // makes the crush a recurrence. After the filters a sample that is exactly 0 skips fuzz
+    // and drive.
     template <dirt::Path path, bool afterFilters>
     void shape (float* x, int n, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
     {
-        if (crushEnabled)
+        if (crushEnabled && holdEnabled)
+        {
             for (int i = 0; i < n; ++i)
                 x[i] = crush (x[i], slot);
+        }
+        else if (crushEnabled)
+        {
+            slot = { x[n - 1], 0 };
+            for (int i = 0; i < n; ++i)
+                x[i] = quantise (x[i]);
+        }
 
         if constexpr (path != dirt::Path::none)
             for (int i = 0; i < n; ++i)
@@ -269,20 +308,16 @@ constexpr BurstShape softBurst { 2.9f, 34.0f, 1.08f, { 0.86f, 0.78f, 0.64f, 0.46
 constexpr BurstShape tightBurst { 0.85f, 9.5f, 2.35f, { 1.0f, 0.78f, 0.56f, 0.32f } };
 
 template <typename Math>
-inline float burst (const BurstShape& shape, float u) noexcept
+[[gnu::always_inline]] inline float burst (const BurstShape& shape, float u) noexcept
 {
-    if (u < 0.0f || u > shape.attackMs + shape.fallMs)
-        return 0.0f;
-
-    if (u <= shape.attackMs)
-        return std::clamp (u / shape.attackMs, 0.0f, 1.0f);
-
-    const auto fall = std::max (0.0f, 1.0f - (u - shape.attackMs) / shape.fallMs);
-    return fall > 0.0f ? Math::levelPower (fall, shape.exponent) : std::pow (fall, shape.exponent);
+    const auto rise = std::clamp (divide<Math> (u, shape.attackMs, 1.0f / shape.attackMs), 0.0f, 1.0f);
+    const auto fall = std::max (0.0f, 1.0f - divide<Math> (u - shape.attackMs, shape.fallMs, 1.0f / shape.fallMs));
+    const auto fallen = fall > 0.0f ? Math::levelPower (fall, shape.exponent) : 0.0f;
+    return (u < 0.0f) | (u > shape.attackMs + shape.fallMs) ? 0.0f : (u <= shape.attackMs ? rise : fallen);
 }
 
 template <typename Math>
-inline float burstEnvelope (float timeMs, const BurstShape& shape, const clap::PreparedBurstEnvelope& p) noexcept
+[[gnu::always_inline]] inline float burstEnvelope (float timeMs, const BurstShape& shape, const clap::PreparedBurstEnvelope& p) noexcept
 {
     return shape.amplitudes[0] * burst<Math> (shape, timeMs - p.offset1)
          + shape.amplitudes[1] * burst<Math> (shape, timeMs - p.offset2Ms)
@@ -290,7 +325,34 @@ inline float burstEnvelope (float timeMs, const BurstShape& shape, const clap::P
          + shape.amplitudes[3] * p.factor4 * burst<Math> (shape, timeMs - p.offset4Ms);
 }
 
-constexpr int chunkLength = 64;
+// Oscillator 1's waveform over a run of phases, one loop per shape.
+template <typename Math>
+void fillOscillator (int shape, const float* phase, const float* offset, float* out, int n) noexcept
+{
+    switch (shape)
+    {
+        case 0:
+            for (int i = 0; i < n; ++i)
+                out[i] = 2.0f * frac (phase[i] + offset[i]) - 1.0f;
+            break;
+        case 1:
+            for (int i = 0; i < n; ++i)
+                out[i] = Math::sinTurns (frac (phase[i] + offset[i]));
+            break;
+        case 2:
+            for (int i = 0; i < n; ++i)
+                out[i] = frac (phase[i] + offset[i]) < 0.5f ? 1.0f : -1.0f;
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i)
+                out[i] = 1.0f - 4.0f * std::abs (frac (phase[i] + offset[i]) - 0.5f);
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+                out[i] = 0.0f;
+            break;
+    }
+}
 
 // Everything a chunk of samples carries from stage to stage.
 struct Chunk
@@ -303,19 +365,21 @@ struct Chunk
     float e0[chunkLength], e1[chunkLength], e2[chunkLength], e3[chunkLength];
     float phaseOffset[chunkLength], frequencyOffset[chunkLength], cross[chunkLength];
     float noise[chunkLength], squares[chunkLength];
-    float phase1[chunkLength], o2[chunkLength];
+    float phase1[chunkLength], o1[chunkLength], o2[chunkLength];
     float texture[chunkLength];
     float o1x[chunkLength], o2x[chunkLength];
     float mixedNoise[chunkLength], oscMix[chunkLength];
     float oscSide[chunkLength], noiseSide[chunkLength], mono[chunkLength];
-    float work[4][chunkLength];
+    float work[5][chunkLength];
+    float gainA[chunkLength], gainN[chunkLength];
+    float cutoffOsc[chunkLength], cutoffNoise[chunkLength];
     float signal[chunkLength], out[chunkLength];
 };
 } // namespace
 
 void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    renderWith<voicemath::Exact> (buffer, startSample, numSamples);
+    renderWith<voicemath::Fast> (buffer, startSample, numSamples);
 }
 
 template <typename Math>
@@ -394,6 +458,8 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
     const auto oscShare = unit (oscBlend / std::max (oscBlend + bn, 0.001f));
     const auto noiseShare = unit (bn / std::max (oscBlend + bn, 0.001f));
     const auto oscBlendFloor = std::max (oscBlend, 0.001f);
+    const auto inverseNorm = 1.0f / norm;
+    const auto inverseOscBlendFloor = 1.0f / oscBlendFloor;
 
     // The bias makes a centred envelope amount open the filter by a per-type share of
     // the way to 12 kHz.
@@ -462,8 +528,10 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         clapOscSaturation = 0.28f + 0.14f * body;
         clapNoiseSaturation = 0.26f + 0.1f * body;
     }
+    const auto inverseLateRiseMs = isClap ? 1.0f / clapLateRiseMs : 0.0f;
+    const auto inverseTailMs = isClap ? 1.0f / clapTailMs : 0.0f;
 
-    const DirtStages dirt { fuzzInputGain, fuzzMix, fuzzCompensation, fuzzAsymmetry, fuzzHardBlend, fuzzHardGain, fuzzMakeup,
+    const DirtStages<Math> dirt { fuzzInputGain, fuzzMix, fuzzCompensation, fuzzAsymmetry, fuzzHardBlend, fuzzHardGain, fuzzMakeup,
                             driveInputGain, driveMix, driveCompensation, driveAsymmetry, driveMakeup,
                             crushEnabled, holdEnabled, crushLevels, crushErrorGain, crushMix, holdLength };
 
@@ -515,8 +583,8 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
     if (isClap)
         for (size_t k = 0; k < 7; ++k)
             clapBank[k] = loadFilter (clapFilters[k]);
-    DesignedFilter<Math> oscSideFilter { loadFilter (oscFilter), oscFilterCache };
-    DesignedFilter<Math> noiseSideFilter { loadFilter (noiseFilter), noiseFilterCache };
+    FollowingFilter<Math> oscSideFilter { loadFilter (oscFilter), oscFilterCache };
+    FollowingFilter<Math> noiseSideFilter { loadFilter (noiseFilter), noiseFilterCache };
     auto holds = crushHold;
     auto silent = silentRun;
     auto quietCount = quietRun;
@@ -679,7 +747,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 auto sum = 0.0f;
                 for (auto phase : squarePhases)
                     sum += phase < 0.5f ? 1.0f : -1.0f;
-                c.squares[i] = sum / 5.0f;
+                c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
 
                 const auto step = metalHz * c.sweep[i] / fs;
                 for (size_t k = 0; k < 5; ++k)
@@ -733,23 +801,28 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             }
 
         // Stage 8: oscillator waveforms, the noise FM's cross-modulation and the mix.
-        for (int i = 0; i < n; ++i)
+        fillOscillator<Math> (osc1Shape, c.phase1, c.phaseOffset, c.o1, n);
+        if (fmActive)
         {
-            const auto o1 = waveform<Math> (osc1Shape, frac (c.phase1[i] + c.phaseOffset[i]));
-            auto o1x = o1, o2x = c.o2[i];
-            if (fmActive)
+            for (int i = 0; i < n; ++i)
             {
                 const auto cross = c.cross[i];
-                o1x = clampSignal (o1 + Math::tanh ((cross + c.o2[i]) * cross) * noiseFm.crossGain1, -1.0f, 1.0f);
-                o2x = clampSignal (c.o2[i] - Math::tanh ((o1x - cross) * cross) * noiseFm.crossGain2, -1.0f, 1.0f);
+                c.o1x[i] = clampSignal (c.o1[i] + Math::tanh ((cross + c.o2[i]) * cross) * noiseFm.crossGain1, -1.0f, 1.0f);
+                c.o2x[i] = clampSignal (c.o2[i] - Math::tanh ((c.o1x[i] - cross) * cross) * noiseFm.crossGain2, -1.0f, 1.0f);
             }
-            c.o1x[i] = o1x;
-            c.o2x[i] = o2x;
+        }
+        else
+        {
+            std::copy (c.o1, c.o1 + n, c.o1x);
+            std::copy (c.o2, c.o2 + n, c.o2x);
+        }
 
+        for (int i = 0; i < n; ++i)
+        {
             c.mixedNoise[i] = clampSignal (c.noise[i] * (1.0f - 0.35f * metal) + metal * c.squares[i], -1.0f, 1.0f);
-            c.oscMix[i] = o1x * b1 + o2x * b2;
-            c.oscSide[i] = c.oscMix[i] / norm + c.texture[i];
-            c.noiseSide[i] = c.mixedNoise[i] * bn / norm;
+            c.oscMix[i] = c.o1x[i] * b1 + c.o2x[i] * b2;
+            c.oscSide[i] = divide<Math> (c.oscMix[i], norm, inverseNorm) + c.texture[i];
+            c.noiseSide[i] = divide<Math> (c.mixedNoise[i] * bn, norm, inverseNorm);
             c.mono[i] = c.noiseSide[i] + c.oscSide[i];
         }
 
@@ -779,7 +852,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 const auto sum = cymbalNoiseGain * hiss[i] * c.e0[i]
                                + (0.7f + 0.24f * c.e3[i]) * c.e1[i] * bright
                                + (0.82f + 0.24f * c.e3[i]) * c.e2[i] * lowBody
-                               + (0.92f + 0.16f * c.e3[i]) * c.e1[i] * (c.oscMix[i] / oscBlendFloor) * cymbalOscWeight;
+                               + (0.92f + 0.16f * c.e3[i]) * c.e1[i] * divide<Math> (c.oscMix[i], oscBlendFloor, inverseOscBlendFloor) * cymbalOscWeight;
                 const auto saturated = sum + 0.16f * (Math::tanh (cymbal.saturationDrive * sum) - sum);
                 c.mono[i] = saturated + (c.mono[i] - saturated) * cymbalDryShare;
             }
@@ -798,43 +871,71 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 highNoise[i] = clapBank[6].step (clapBank[5].step (c.noise[i]));
             }
 
+            auto* envelope = c.work[3];
+            for (int i = 0; i < n; ++i)
+                envelope[i] = burstEnvelope<Math> (1000.0f * c.elapsed[i], softBurst, burstOffsets);
+            if (snap != 0.0f)
+                for (int i = 0; i < n; ++i)
+                    envelope[i] = envelope[i] + (burstEnvelope<Math> (1000.0f * c.elapsed[i], tightBurst, burstOffsets) - envelope[i]) * snap;
+
+            // The parts, kept in the arrays they are made from: band in bandNoise, late in
+            // lowNoise, tail and snap from highNoise, the oscillators' share in oscSide.
+            auto* tail = c.work[4];
             for (int i = 0; i < n; ++i)
             {
                 const auto timeMs = 1000.0f * c.elapsed[i];
-                const auto soft = burstEnvelope<Math> (timeMs, softBurst, burstOffsets);
-                const auto envelope = snap != 0.0f ? soft + (burstEnvelope<Math> (timeMs, tightBurst, burstOffsets) - soft) * snap : soft;
-
                 const auto a = unit (c.envA[i]);
                 const auto ampSoft = levelPower<Math> (a, 0.9f);
-                const auto g0 = limit ((timeMs - clapLateStartMs) / clapLateRiseMs, 0.0f, 1.0f);
+                const auto g0 = limit (divide<Math> (timeMs - clapLateStartMs, clapLateRiseMs, inverseLateRiseMs), 0.0f, 1.0f);
                 const auto lateRise = g0 * g0 * (3.0f - 2.0f * g0);
 
-                const auto oscPart = levelPower<Math> (a, clapOscExponent) * (c.o1x[i] * clapOsc1Gain + c.o2x[i] * clapOsc2Gain) * clapOscScale * envelope;
-                const auto bandPart = bandNoise[i] * envelope * clapBandScale;
-                const auto latePart = lowNoise[i] * ampSoft * lateRise * clapLateScale;
-                const auto tailPart = clapTailScale != 0.0f
-                                        ? limit (0.12f * envelope + 0.62f * lateRise * ampSoft, 0.0f, 1.0f) * Math::exp (-timeMs / clapTailMs) * highNoise[i] * clapTailScale
-                                        : 0.0f;
-                const auto snapPart = highNoise[i] * envelope * clapSnapScale;
+                c.oscSide[i] = levelPower<Math> (a, clapOscExponent) * (c.o1x[i] * clapOsc1Gain + c.o2x[i] * clapOsc2Gain) * clapOscScale * envelope[i];
+                bandNoise[i] = bandNoise[i] * envelope[i] * clapBandScale;
+                lowNoise[i] = lowNoise[i] * ampSoft * lateRise * clapLateScale;
+                tail[i] = limit (0.12f * envelope[i] + 0.62f * lateRise * ampSoft, 0.0f, 1.0f)
+                        * Math::exp (divide<Math> (-timeMs, clapTailMs, inverseTailMs)) * highNoise[i] * clapTailScale;
+                highNoise[i] = highNoise[i] * envelope[i] * clapSnapScale;
+            }
 
-                if (twoBranches)
+            // The clap has no texture: its texture amount scales the tail, which is silent at 0.
+            if (clapTailScale == 0.0f)
+                std::fill (tail, tail + n, 0.0f);
+
+            const auto* oscPart = c.oscSide;
+            const auto* bandPart = bandNoise;
+            const auto* latePart = lowNoise;
+            const auto* snapPart = highNoise;
+            if (twoBranches)
+            {
+                for (int i = 0; i < n; ++i)
                 {
-                    c.oscSide[i] = oscPart + (Math::tanh (clapDrive * oscPart) - oscPart) * clapOscSaturation;
-                    const auto noisePart = tailPart + latePart + bandPart + snapPart;
+                    const auto noisePart = tail[i] + latePart[i] + bandPart[i] + snapPart[i];
                     c.noiseSide[i] = noisePart + (Math::tanh (clapDrive * noisePart) - noisePart) * clapNoiseSaturation;
                 }
-                else
+                for (int i = 0; i < n; ++i)
+                    c.oscSide[i] = oscPart[i] + (Math::tanh (clapDrive * oscPart[i]) - oscPart[i]) * clapOscSaturation;
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
                 {
-                    const auto sum = bandPart + oscPart + snapPart + latePart + tailPart;
-                    auto mono = sum + (Math::tanh (clapDrive * sum) - sum) * clapOscSaturation;
-                    if (std::abs (mono) > 0.82f)
-                        mono *= 0.85f;
-                    c.mono[i] = mono;
+                    const auto sum = bandPart[i] + oscPart[i] + snapPart[i] + latePart[i] + tail[i];
+                    const auto mono = sum + (Math::tanh (clapDrive * sum) - sum) * clapOscSaturation;
+                    c.mono[i] = std::abs (mono) > 0.82f ? mono * 0.85f : mono;
                 }
             }
         }
 
         // Stage 11: filters that follow their envelopes at the full rate, then the amplitude.
+        auto amplitudeGains = [&] (const float* envelope, float* gain)
+        {
+            for (int i = 0; i < n; ++i)
+                gain[i] = c.body[i] * levelPower<Math> (unit (envelope[i]), ampExponent) * ampGain;
+            if (isClap)
+                for (int i = 0; i < n; ++i)
+                    gain[i] = limit (gain[i] * clapGain, 0.0f, 1.45f);
+        };
+
         auto* shapedF = c.work[0];
         auto* yo = c.work[1];
         for (int i = 0; i < n; ++i)
@@ -844,65 +945,56 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         {
             if (placement == 0)
             {
-                dirt.shape<path, false> (c.oscSide, n, holds[0]);
-                dirt.shape<path, false> (c.noiseSide, n, holds[1]);
+                dirt.template shape<path, false> (c.oscSide, n, holds[0]);
+                dirt.template shape<path, false> (c.noiseSide, n, holds[1]);
             }
 
             auto* shapedG = c.work[2];
             auto* yn = c.work[3];
-            for (int i = 0; i < n; ++i)
-                shapedG[i] = twoBranches ? levelPower<Math> (unit (c.envG[i]), 0.68f) : shapedF[i];
+            if (twoBranches)
+                for (int i = 0; i < n; ++i)
+                    shapedG[i] = levelPower<Math> (unit (c.envG[i]), 0.68f);
+            else
+                std::copy (shapedF, shapedF + n, shapedG);
 
             for (int i = 0; i < n; ++i)
             {
-                oscSideFilter.follow (oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]), oscQ, sampleRate);
-                noiseSideFilter.follow (noiseMode, juce::jlimit (80.0f, 12000.0f, noiseBase + noiseRange * shapedG[i]), noiseQ, sampleRate);
-                yo[i] = oscSideFilter.filter.step (c.oscSide[i]);
-                yn[i] = noiseSideFilter.filter.step (c.noiseSide[i]);
+                c.cutoffOsc[i] = juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]);
+                c.cutoffNoise[i] = juce::jlimit (80.0f, 12000.0f, noiseBase + noiseRange * shapedG[i]);
             }
+            oscSideFilter.run (oscMode, oscQ, c.cutoffOsc, c.oscSide, yo, n, sampleRate);
+            noiseSideFilter.run (noiseMode, noiseQ, c.cutoffNoise, c.noiseSide, yn, n, sampleRate);
 
-            for (int i = 0; i < n; ++i)
+            amplitudeGains (c.envA, c.gainA);
+            if (twoBranches)
             {
-                auto go = c.body[i] * levelPower<Math> (unit (c.envA[i]), ampExponent) * ampGain;
-                if (twoBranches)
-                {
-                    auto gn = c.body[i] * levelPower<Math> (unit (c.envN[i]), ampExponent) * ampGain;
-                    if (isClap)
-                    {
-                        go = limit (go * clapGain, 0.0f, 1.45f);
-                        gn = limit (gn * clapGain, 0.0f, 1.45f);
-                    }
-                    c.signal[i] = yo[i] * go + yn[i] * gn;
-                }
-                else
-                {
-                    c.signal[i] = (yo[i] + yn[i]) * go;
-                }
+                amplitudeGains (c.envN, c.gainN);
+                for (int i = 0; i < n; ++i)
+                    c.signal[i] = yo[i] * c.gainA[i] + yn[i] * c.gainN[i];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    c.signal[i] = (yo[i] + yn[i]) * c.gainA[i];
             }
         }
         else
         {
             if (placement == 0)
-                dirt.shape<path, false> (c.mono, n, holds[0]);
+                dirt.template shape<path, false> (c.mono, n, holds[0]);
 
             for (int i = 0; i < n; ++i)
-            {
-                oscSideFilter.follow (oscMode, juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]), oscQ, sampleRate);
-                yo[i] = oscSideFilter.filter.step (c.mono[i]);
-            }
+                c.cutoffOsc[i] = juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]);
+            oscSideFilter.run (oscMode, oscQ, c.cutoffOsc, c.mono, yo, n, sampleRate);
 
+            amplitudeGains (c.envA, c.gainA);
             for (int i = 0; i < n; ++i)
-            {
-                auto go = c.body[i] * levelPower<Math> (unit (c.envA[i]), ampExponent) * ampGain;
-                if (isClap)
-                    go = limit (go * clapGain, 0.0f, 1.45f);
-                c.signal[i] = yo[i] * go;
-            }
+                c.signal[i] = yo[i] * c.gainA[i];
         }
 
         // Stage 12: the dirt stage's point after the filters.
         if (placement == 1)
-            dirt.shape<path, true> (c.signal, n, holds[0]);
+            dirt.template shape<path, true> (c.signal, n, holds[0]);
 
         // Stage 13: punch, level, choke and pan into the buffer.
         const auto heard = chokeEnds ? n - 1 : n;
@@ -1011,5 +1103,9 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
     quietRun = quietCount;
 }
 
+template void DrumSynthVoice::renderWith<voicemath::Fast> (juce::AudioBuffer<float>&, int, int);
+
+// The same loop with the library's own functions: the equivalence tests hold it to the voice's
+// original per-sample loop sample for sample.
 template void DrumSynthVoice::renderWith<voicemath::Exact> (juce::AudioBuffer<float>&, int, int);
 } // namespace tamzo

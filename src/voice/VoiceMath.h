@@ -2,15 +2,28 @@
 
 #include "voice/VoiceDsp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The approximations below only pay off inline, where a loop over them vectorises.
 
 // The functions a voice's render loop computes per sample, as one policy: the loop is written
 // once and compiled with the policy it is given.
 namespace tamzo::voicemath
 {
-// The standard library's functions and JUCE's filter designs, exactly.
+// A filter design as JUCE stores it: b0, b1, b2, a1, a2, normalised so that a0 is 1.
+struct Coefficients
+{
+    float c[5];
+};
+
+// The standard library's functions and JUCE's filter designs, exactly, and true divisions.
 struct Exact
 {
+    static constexpr bool reciprocals = false;
+
     static float tanh (float x) noexcept { return std::tanh (x); }
 
     // x to the power e for a level x above 0.
@@ -20,9 +33,171 @@ struct Exact
 
     static float exp (float x) noexcept { return std::exp (x); }
 
-    static juce::IIRCoefficients design (int mode, double sampleRate, double cutoffHz, double q) noexcept
+    static Coefficients design (int mode, double sampleRate, double cutoffHz, double q) noexcept
     {
-        return voicedsp::makeCoefficients (mode, sampleRate, cutoffHz, q);
+        const auto designed = voicedsp::makeCoefficients (mode, sampleRate, cutoffHz, q);
+        Coefficients result;
+        std::copy (designed.coefficients, designed.coefficients + 5, result.c);
+        return result;
+    }
+
+    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Coefficients* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = design (mode, sampleRate, cutoffHz[i], q);
+    }
+};
+
+// Inline approximations within a few units in the last place of a float, written without
+// branches so that a loop over them vectorises; multiplications by a reciprocal in place of
+// divisions. The loop never uses them where a last-bit difference would move an oscillator's
+// edge: phase increments and the pitch sweep stay exact.
+struct Fast
+{
+    static constexpr bool reciprocals = true;
+
+    [[gnu::always_inline]] static float bitsToFloat (std::int32_t i) noexcept
+    {
+        float f;
+        std::memcpy (&f, &i, sizeof (f));
+        return f;
+    }
+
+    [[gnu::always_inline]] static std::int32_t floatToBits (float f) noexcept
+    {
+        std::int32_t i;
+        std::memcpy (&i, &f, sizeof (i));
+        return i;
+    }
+
+    // e^x: 2^n from the exponent bits times a polynomial on the remainder (a Cephes form).
+    // Written without selects between computed values, which GCC would otherwise resolve by
+    // running the polynomial once for each side.
+    [[gnu::always_inline]] static float exp (float x) noexcept
+    {
+        x = std::min (std::max (x, -87.33654f), 88.0f);
+        const auto n = (float) ((int) (x * 1.44269504088896341f + 128.5f) - 128); // round to nearest
+        const auto r = x - n * 0.693359375f + n * 2.12194440e-4f;
+        auto p = 1.9875691500e-4f;
+        p = p * r + 1.3981999507e-3f;
+        p = p * r + 8.3334519073e-3f;
+        p = p * r + 4.1665795894e-2f;
+        p = p * r + 1.6666665459e-1f;
+        p = p * r + 5.0000001201e-1f;
+        const auto y = p * (r * r) + r + 1.0f;
+        return y * bitsToFloat (((std::int32_t) n + 127) << 23);
+    }
+
+    // Natural logarithm of a positive float (a Cephes polynomial): the mantissa is taken to
+    // sqrt(1/2) .. sqrt(2) by integer arithmetic on the bits.
+    [[gnu::always_inline]] static float log (float x) noexcept
+    {
+        const auto bits = floatToBits (std::max (x, 1.17549435e-38f));
+        const auto k = (bits - 0x3f3504f3) >> 23;
+        const auto m = bitsToFloat (bits - (k << 23)) - 1.0f;
+        const auto e = (float) k;
+        const auto z = m * m;
+        auto p = 7.0376836292e-2f;
+        p = p * m - 1.1514610310e-1f;
+        p = p * m + 1.1676998740e-1f;
+        p = p * m - 1.2420140846e-1f;
+        p = p * m + 1.4249322787e-1f;
+        p = p * m - 1.6668057665e-1f;
+        p = p * m + 2.0000714765e-1f;
+        p = p * m - 2.4999993993e-1f;
+        p = p * m + 3.3333331174e-1f;
+        auto y = p * m * z;
+        y += -2.12194440e-4f * e;
+        y += -0.5f * z;
+        return m + y + 0.693359375f * e;
+    }
+
+    [[gnu::always_inline]] static float levelPower (float x, float e) noexcept { return exp (e * log (x)); }
+
+    // tanh: a polynomial near 0, 1 - 2 / (e^2|x| + 1) beyond, 1 where a float cannot tell.
+    [[gnu::always_inline]] static float tanh (float x) noexcept
+    {
+        const auto a = std::abs (x);
+        const auto z = x * x;
+        auto p = -5.70498872745e-3f;
+        p = p * z + 2.06390887954e-2f;
+        p = p * z - 5.37397155531e-2f;
+        p = p * z + 1.33314422036e-1f;
+        p = p * z - 3.33332819422e-1f;
+        const auto near = p * z * x + x;
+        const auto far = std::copysign (1.0f - 2.0f / (exp (2.0f * std::min (a, 12.0f)) + 1.0f), x);
+        return a < 0.625f ? near : far;
+    }
+
+    // sin (2 pi turns) for 0 <= turns < 1: folded by symmetry to a quarter turn either side of
+    // 0, where its Taylor series is accurate to a billionth.
+    [[gnu::always_inline]] static float sinTurns (float turns) noexcept
+    {
+        const auto b = 0.5f - turns; // sin (2 pi turns) = sin (2 pi b)
+        const auto v = std::copysign (std::min (std::abs (b), 0.5f - std::abs (b)), b);
+        const auto z = v * v;
+        auto p = 3.8199525848482803f;
+        p = p * z - 15.094642576822984f;
+        p = p * z + 42.058693944897634f;
+        p = p * z - 76.70585975306136f;
+        p = p * z + 81.60524927607504f;
+        p = p * z - 41.341702240399755f;
+        p = p * z + 6.283185307179586f;
+        return p * v;
+    }
+
+    // sin x for 0 <= x <= pi/2, in double, by its Taylor series (accurate to 1e-14 there, so
+    // that the float coefficients come out as JUCE's but for a rare last bit).
+    [[gnu::always_inline]] static double sinQuarter (double x) noexcept
+    {
+        const auto z = x * x;
+        auto p = -8.22063524662433e-18;
+        p = p * z + 2.8114572543455206e-15;
+        p = p * z - 7.647163731819816e-13;
+        p = p * z + 1.6059043836821613e-10;
+        p = p * z - 2.505210838544172e-08;
+        p = p * z + 2.7557319223985893e-06;
+        p = p * z - 0.0001984126984126984;
+        p = p * z + 0.008333333333333333;
+        p = p * z - 0.16666666666666666;
+        return x + x * z * p;
+    }
+
+    // JUCE's three designs over a run of cutoffs, with the tangent as sine over cosine, each
+    // from its own series so that neither loses its relative accuracy near the top of the range.
+    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Coefficients* out, int n) noexcept
+    {
+        const auto highest = sampleRate * 0.499;
+        const auto lowest = std::min (1.0, highest);
+        const auto radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
+        const auto inverseQ = 1.0 / (double) q;
+
+        // The cotangent for the low- and band-pass, the tangent for the high-pass.
+        double n_[64], c1_[64];
+        for (int i = 0; i < n; ++i)
+        {
+            auto hz = (double) cutoffHz[i];
+            hz = hz <= highest ? (hz > 0.0 ? hz : lowest) : highest;
+            const auto angle = radiansPerHz * hz;
+            const auto s = sinQuarter (angle);
+            const auto c = sinQuarter (juce::MathConstants<double>::halfPi - angle);
+            n_[i] = mode == 1 ? s / c : c / s;
+            c1_[i] = 1.0 / (1.0 + inverseQ * n_[i] + n_[i] * n_[i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = n_[i];
+            const auto kSquared = k * k;
+            const auto c1 = c1_[i];
+            auto* c = out[i].c;
+            const auto b0 = mode == 2 ? c1 * k * inverseQ : c1;
+            c[0] = (float) b0;
+            c[1] = (float) (mode == 2 ? 0.0 : (mode == 1 ? c1 * -2.0 : c1 * 2.0));
+            c[2] = (float) (mode == 2 ? -b0 : c1);
+            c[3] = (float) (mode == 1 ? c1 * 2.0 * (kSquared - 1.0) : c1 * 2.0 * (1.0 - kSquared));
+            c[4] = (float) (c1 * (1.0 - inverseQ * k + kSquared));
+        }
     }
 };
 } // namespace tamzo::voicemath

@@ -1,6 +1,7 @@
 #include "voice/reference/VoiceEquivalence.h"
 
 #include "processor/VoiceRendering.h"
+#include "voice/VoiceMath.h"
 
 #include <cmath>
 
@@ -76,6 +77,11 @@ Render renderScenario (const Scenario& scenario, const RenderFunction& render)
 void renderProduction (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
 {
     voice.render (buffer, start, n);
+}
+
+void renderExactMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    voice.renderWith<voicemath::Exact> (buffer, start, n);
 }
 
 void renderReference (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)

@@ -53,8 +53,10 @@ using RenderFunction = std::function<void (ReferenceVoice&, juce::AudioBuffer<fl
 // Plays the scenario through a fresh voice, rendering with the given function.
 Render renderScenario (const Scenario& scenario, const RenderFunction& render);
 
-// The production render and the reference loop.
+// The production render (fast math), the same loop with the library's exact functions, and
+// the reference loop.
 void renderProduction (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
+void renderExactMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
 void renderReference (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
 
 struct Difference

@@ -70,6 +70,8 @@ juce::AudioBuffer<float> PLOVEKAudioProcessor::renderPatternToBuffer (double sam
 {
     // Runs on the caller's thread next to the live engine: it only copies the live state under
     // the lock, reads the published textures like any reader and plays its own nine voices.
+    // Decaying tails would otherwise crawl through denormal numbers, as the callback never does.
+    const juce::ScopedNoDenormals noDenormals;
     Pattern patternCopy;
     std::array<DrumVoiceState, tamzo::numVoices> statesCopy;
     KitDynamicState kitCopy;

@@ -172,7 +172,7 @@ struct FollowingFilter
     Biquad filter;
     DrumSynthVoice::FilterUpdateCache cache;
     bool redesigned = false;
-    voicemath::Coefficients designs[chunkLength];
+    voicemath::Designs<chunkLength> designs;
 
     void run (int mode, float q, const float* cutoff, const float* x, float* y, int n, double sampleRate) noexcept
     {
@@ -187,10 +187,14 @@ struct FollowingFilter
         if (first == n)
             return;
 
-        Math::designAll (mode, sampleRate, cutoff + first, q, designs + first, n - first);
+        Math::designAll (mode, sampleRate, cutoff, q, designs, first, n);
         for (int i = first; i < n; ++i)
         {
-            filter.setCoefficients (designs[i].c);
+            filter.b0 = designs.b0[i];
+            filter.b1 = designs.b1[i];
+            filter.b2 = designs.b2[i];
+            filter.a1 = designs.a1[i];
+            filter.a2 = designs.a2[i];
             y[i] = filter.step (x[i]);
         }
 
@@ -601,7 +605,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         n = std::max (n, 1);
 
         // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
-        auto chokeEnds = false, envelopesIdle = false, anySweep = false, anyQuiet = false;
+        auto chokeEnds = false, envelopesSilent = false, anySweep = false;
         for (int i = 0; i < n; ++i)
         {
             c.envA[i] = amp.getNextSample();
@@ -618,16 +622,23 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 released = true;
             }
 
-            c.sweepOn[i] = sweepOn;
-            c.sweepTime[i] = sweepTime;
-            anySweep = anySweep || sweepOn;
-            c.elapsed[i] = elapsed;
             c.body[i] = bodyNow;
             c.punch[i] = punchNow;
-            c.e0[i] = (float) metalLevels[0];
-            c.e1[i] = (float) metalLevels[1];
-            c.e2[i] = (float) metalLevels[2];
-            c.e3[i] = (float) metalLevels[3];
+            c.sweepOn[i] = sweepOn;
+            if (sweepOn)
+            {
+                c.sweepTime[i] = sweepTime;
+                anySweep = true;
+            }
+            if (isClap)
+                c.elapsed[i] = elapsed;
+            if (runsCymbalChain)
+            {
+                c.e0[i] = (float) metalLevels[0];
+                c.e1[i] = (float) metalLevels[1];
+                c.e2[i] = (float) metalLevels[2];
+                c.e3[i] = (float) metalLevels[3];
+            }
 
             // A finished choke fade ends the voice before this sample is heard or counted.
             if (chokeActive)
@@ -655,17 +666,29 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                     sweepOn = false;
             }
 
-            c.quiet[i] = bodyNow < 0.0005f && c.envA[i] < 0.0005f && c.envN[i] < 0.0005f && c.envF[i] < 0.0005f
-                      && c.envG[i] < 0.0005f && ! sweepOn;
-            anyQuiet = anyQuiet || c.quiet[i];
-
-            if (! amp.isActive() && (! twoBranches || ! noiseAmp.isActive()))
+            // An amplitude envelope at zero stays there until the next trigger: it is idle, or
+            // holds a sustain of zero until a release from zero.
+            if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
             {
                 n = i + 1;
-                envelopesIdle = true;
+                envelopesSilent = true;
                 break;
             }
         }
+
+        // The older end test's quiet samples, with the body level and sweep as they stand after
+        // each sample. The body level only falls, so above the threshold at the end of the chunk
+        // it was above it throughout.
+        auto anyQuiet = false;
+        if (! (bodyNow >= 0.0005f))
+            for (int i = 0; i < n; ++i)
+            {
+                const auto bodyAfter = i + 1 < n ? c.body[i + 1] : bodyNow;
+                const auto sweepAfter = i + 1 < n ? c.sweepOn[i + 1] : sweepOn;
+                c.quiet[i] = bodyAfter < 0.0005f && c.envA[i] < 0.0005f && c.envN[i] < 0.0005f && c.envF[i] < 0.0005f
+                          && c.envG[i] < 0.0005f && ! sweepAfter;
+                anyQuiet = anyQuiet || c.quiet[i];
+            }
 
         // Stage 2: the pitch sweep's factor.
         for (int i = 0; i < n; ++i)
@@ -1018,7 +1041,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         {
             for (int i = 0; i < n; ++i)
             {
-                if (! c.quiet[i])
+                if (! anyQuiet || ! c.quiet[i])
                 {
                     silent = 0;
                     quietCount = 0;
@@ -1043,9 +1066,9 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             }
         }
 
-        // Once the envelopes that carry the output are idle every later sample is exactly zero,
+        // Once the envelopes that carry the output are at zero every later sample is exactly zero,
         // unless a crush after the filters still holds a value to give out.
-        if (stillActive && envelopesIdle)
+        if (stillActive && envelopesSilent)
         {
             const auto holdsASample = placement == 1 && crushEnabled && holdEnabled
                                    && holds[0].holdCounter > 0 && holds[0].heldSample != 0.0f;

@@ -19,6 +19,22 @@ struct Coefficients
     float c[5];
 };
 
+// The designs of a run of samples, one array per coefficient.
+template <int length>
+struct Designs
+{
+    float b0[length], b1[length], b2[length], a1[length], a2[length];
+
+    void set (int i, const float (&c)[5]) noexcept
+    {
+        b0[i] = c[0];
+        b1[i] = c[1];
+        b2[i] = c[2];
+        a1[i] = c[3];
+        a2[i] = c[4];
+    }
+};
+
 // The standard library's functions and JUCE's filter designs, exactly, and true divisions.
 struct Exact
 {
@@ -41,10 +57,11 @@ struct Exact
         return result;
     }
 
-    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Coefficients* out, int n) noexcept
+    template <int length>
+    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Designs<length>& out, int first, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            out[i] = design (mode, sampleRate, cutoffHz[i], q);
+        for (int i = first; i < n; ++i)
+            out.set (i, design (mode, sampleRate, cutoffHz[i], q).c);
     }
 };
 
@@ -146,13 +163,12 @@ struct Fast
         return p * v;
     }
 
-    // sin x for 0 <= x <= pi/2, in double, by its Taylor series (accurate to 1e-14 there, so
+    // sin x for 0 <= x <= pi/2, in double, by its Taylor series (accurate to 1e-12 there, so
     // that the float coefficients come out as JUCE's but for a rare last bit).
     [[gnu::always_inline]] static double sinQuarter (double x) noexcept
     {
         const auto z = x * x;
-        auto p = -8.22063524662433e-18;
-        p = p * z + 2.8114572543455206e-15;
+        auto p = 2.8114572543455206e-15;
         p = p * z - 7.647163731819816e-13;
         p = p * z + 1.6059043836821613e-10;
         p = p * z - 2.505210838544172e-08;
@@ -163,40 +179,62 @@ struct Fast
         return x + x * z * p;
     }
 
-    // JUCE's three designs over a run of cutoffs, with the tangent as sine over cosine, each
-    // from its own series so that neither loses its relative accuracy near the top of the range.
-    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Coefficients* out, int n) noexcept
+    // JUCE's three designs over a run of cutoffs. With s and c the sine and cosine of the
+    // bilinear transform's angle, each from its own series so that neither loses its relative
+    // accuracy near the top of the range, every coefficient is a ratio over one denominator
+    // D = s^2 + s c / q + c^2: the low-pass's c1 = 1 / (1 + n / q + n^2) with n = c / s is s^2 / D,
+    // the high-pass's (n = s / c) is c^2 / D, and all three share a1 and a2.
+    template <int length>
+    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Designs<length>& out, int first, int n) noexcept
     {
         const auto highest = sampleRate * 0.499;
         const auto lowest = std::min (1.0, highest);
         const auto radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
         const auto inverseQ = 1.0 / (double) q;
 
-        // The cotangent for the low- and band-pass, the tangent for the high-pass.
-        double n_[64], c1_[64];
-        for (int i = 0; i < n; ++i)
+        double ss[length], cc[length], sc[length], inverseD[length];
+        for (int i = first; i < n; ++i)
         {
-            auto hz = (double) cutoffHz[i];
-            hz = hz <= highest ? (hz > 0.0 ? hz : lowest) : highest;
-            const auto angle = radiansPerHz * hz;
+            const auto angle = radiansPerHz * std::max (std::min ((double) cutoffHz[i], highest), lowest);
             const auto s = sinQuarter (angle);
             const auto c = sinQuarter (juce::MathConstants<double>::halfPi - angle);
-            n_[i] = mode == 1 ? s / c : c / s;
-            c1_[i] = 1.0 / (1.0 + inverseQ * n_[i] + n_[i] * n_[i]);
+            ss[i] = s * s;
+            cc[i] = c * c;
+            sc[i] = s * c * inverseQ;
+            inverseD[i] = 1.0 / (ss[i] + sc[i] + cc[i]);
         }
 
-        for (int i = 0; i < n; ++i)
+        const auto* numerator = mode == 1 ? cc : (mode == 2 ? sc : ss);
+        for (int i = first; i < n; ++i)
         {
-            const auto k = n_[i];
-            const auto kSquared = k * k;
-            const auto c1 = c1_[i];
-            auto* c = out[i].c;
-            const auto b0 = mode == 2 ? c1 * k * inverseQ : c1;
-            c[0] = (float) b0;
-            c[1] = (float) (mode == 2 ? 0.0 : (mode == 1 ? c1 * -2.0 : c1 * 2.0));
-            c[2] = (float) (mode == 2 ? -b0 : c1);
-            c[3] = (float) (mode == 1 ? c1 * 2.0 * (kSquared - 1.0) : c1 * 2.0 * (1.0 - kSquared));
-            c[4] = (float) (c1 * (1.0 - inverseQ * k + kSquared));
+            out.a1[i] = (float) (2.0 * (ss[i] - cc[i]) * inverseD[i]);
+            out.a2[i] = (float) ((ss[i] - sc[i] + cc[i]) * inverseD[i]);
+            out.b0[i] = (float) (numerator[i] * inverseD[i]);
+        }
+
+        switch (mode)
+        {
+            case 1:
+                for (int i = first; i < n; ++i)
+                {
+                    out.b1[i] = -2.0f * out.b0[i];
+                    out.b2[i] = out.b0[i];
+                }
+                break;
+            case 2:
+                for (int i = first; i < n; ++i)
+                {
+                    out.b1[i] = 0.0f;
+                    out.b2[i] = -out.b0[i];
+                }
+                break;
+            default:
+                for (int i = first; i < n; ++i)
+                {
+                    out.b1[i] = 2.0f * out.b0[i];
+                    out.b2[i] = out.b0[i];
+                }
+                break;
         }
     }
 };

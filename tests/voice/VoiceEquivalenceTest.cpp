@@ -114,13 +114,13 @@ TEST (VoiceEquivalence, UnderCrushFastMathDiffersOnlyByOccasionalSteps)
     EXPECT_GT (crushed, 100u);
 }
 
-// The voice ends once its amplitude envelopes are idle instead of running on in silence until
+// The voice ends once its amplitude envelopes are at zero instead of running on in silence until
 // its body level has died away: every sample of a hit stays as it was, and it ends no later.
-TEST (VoiceEquivalence, EndingAtIdleEnvelopesChangesNoSample)
+TEST (VoiceEquivalence, EndingAtSilentEnvelopesChangesNoSample)
 {
     const RenderFunction oldEndRule = [] (tamzo::test::ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
     {
-        voice.endsWhenEnvelopesIdle = false;
+        voice.endsWhenSilent = false;
         voice.renderReference (buffer, start, n);
     };
 

@@ -86,13 +86,15 @@ TEST (VoiceMath, FilterDesignsMatchJucesToTheLastBits)
         for (int mode = 0; mode <= 2; ++mode)
             for (const auto q : { 0.35f, 0.7071f, 1.15f })
             {
-                tamzo::voicemath::Coefficients fast[count], exact[count];
-                Fast::designAll (mode, rate, cutoffs, q, fast, count);
-                Exact::designAll (mode, rate, cutoffs, q, exact, count);
+                tamzo::voicemath::Designs<count> fast, exact;
+                Fast::designAll (mode, rate, cutoffs, q, fast, 0, count);
+                Exact::designAll (mode, rate, cutoffs, q, exact, 0, count);
 
+                const float* const pairs[5][2] = { { fast.b0, exact.b0 }, { fast.b1, exact.b1 }, { fast.b2, exact.b2 },
+                                                   { fast.a1, exact.a1 }, { fast.a2, exact.a2 } };
                 for (int i = 0; i < count; ++i)
                     for (int k = 0; k < 5; ++k)
-                        EXPECT_NEAR (fast[i].c[k], exact[i].c[k], 4.0e-7 * std::max (1.0f, std::abs (exact[i].c[k])))
+                        EXPECT_NEAR (pairs[k][0][i], pairs[k][1][i], 4.0e-7 * std::max (1.0f, std::abs (pairs[k][1][i])))
                             << "mode " << mode << " at " << cutoffs[i] << " Hz, " << rate << " Hz, coefficient " << k;
             }
 }

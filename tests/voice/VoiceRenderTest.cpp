@@ -12,8 +12,9 @@ constexpr double rate = 44100.0;
 
 const char* const voiceNames[] = { "kick", "snare", "closed hat", "open hat", "clap", "tom 1", "tom 2", "tom 3", "crash" };
 
-// Number of samples until the amplitude envelopes that carry the output are idle, from their
-// state right after the trigger: the gate's note-off, then the release from wherever they stood.
+// Number of samples until the amplitude envelopes that carry the output are at zero for good,
+// from their state right after the trigger: a decay to a sustain of zero, or the gate's note-off
+// and then the release from wherever they stood.
 int envelopeEndFor (const DrumSynthVoice& voice)
 {
     auto amp = voice.ampEnvelope;
@@ -22,14 +23,14 @@ int envelopeEndFor (const DrumSynthVoice& voice)
 
     for (int i = 0;; ++i)
     {
-        amp.getNextSample();
-        noiseAmp.getNextSample();
+        const auto a = amp.getNextSample();
+        const auto n = noiseAmp.getNextSample();
         if (i == voice.gateSamplesLeft - 1)
         {
             amp.noteOff();
             noiseAmp.noteOff();
         }
-        if (! amp.isActive() && ! (both && noiseAmp.isActive()))
+        if (a == 0.0f && ! (both && n != 0.0f))
             return i + 1;
     }
 }
@@ -65,7 +66,7 @@ TEST (VoiceRender, EveryDefaultVoiceSoundsDecaysAndEnds)
         }
         EXPECT_LT (late, 0.05 * loudest);
 
-        // Ends as soon as its amplitude envelope has finished: the rest would be exact silence.
+        // Ends as soon as its amplitude envelope is at zero for good: the rest would be exact silence.
         ASSERT_GT (hit.endSample, 0) << "still sounding after 7 s";
         EXPECT_FALSE (voice->active);
         EXPECT_GE (hit.endSample, envelopeEnd);
@@ -81,19 +82,20 @@ struct EndCase
 };
 
 const EndCase endCases[] = {
-    { "kick", 0, [] (tamzo::DrumVoiceState&) {} },
-    { "two-branch snare waits for its longer noise side", 1,
-      [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.release = 0.4f; } },
+    { "kick: a sustain of zero ends it where the decay ends", 0, [] (tamzo::DrumVoiceState&) {} },
+    { "snare with a sustain: ends when the release does", 1,
+      [] (tamzo::DrumVoiceState& s) { s.ampAdsr.sustain = s.noiseAmpAdsr.sustain = 0.5f; s.ampAdsr.release = s.noiseAmpAdsr.release = 0.2f; } },
+    { "two-branch snare waits for its longer noise side", 1, [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.decay = 0.5f; } },
     { "two-branch tom waits for its longer oscillator side", 6,
-      [] (tamzo::DrumVoiceState& s) { s.ampAdsr.release = 0.4f; s.noiseAmpAdsr.release = 0.05f; } },
-    { "a hat is one branch: its noise envelope does not keep it alive", 2,
-      [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.release = 0.6f; } },
-    { "crash with long release", 8, [] (tamzo::DrumVoiceState& s) { s.ampAdsr.release = s.noiseAmpAdsr.release = 0.5f; } },
+      [] (tamzo::DrumVoiceState& s) { s.ampAdsr.decay = 0.4f; s.noiseAmpAdsr.decay = 0.05f; } },
+    { "a hat is one branch: its noise envelope does not keep it alive", 2, [] (tamzo::DrumVoiceState& s) { s.noiseAmpAdsr.decay = 0.6f; } },
+    { "crash with its sustain and a long release", 8, [] (tamzo::DrumVoiceState& s) { s.ampAdsr.release = s.noiseAmpAdsr.release = 0.5f; } },
 };
 
-// Rendered one sample at a time, a voice ends on the very sample its amplitude envelopes go idle
-// (what it played until then is compared with the older rule in the equivalence tests).
-TEST (VoiceRender, EndsOnTheSampleItsAmplitudeEnvelopesGoIdle)
+// Rendered one sample at a time, a voice ends on the very sample its amplitude envelopes reach
+// zero for good (what it played until then is compared with the older rule in the equivalence
+// tests).
+TEST (VoiceRender, EndsOnTheSampleItsAmplitudeEnvelopesReachZero)
 {
     for (const auto& c : endCases)
     {

@@ -660,11 +660,11 @@ void ReferenceVoice::renderLoop (juce::AudioBuffer<float>& buffer, int startSamp
             quietRun = 0;
         }
 
-        // Once the envelopes that carry the output are idle every later sample is exactly zero,
-        // unless a crush after the filters still holds a value to give out.
+        // Once the envelopes that carry the output are at zero (idle, or holding a sustain of zero)
+        // every later sample is exactly zero, unless a crush after the filters still holds a value.
         const auto holdsASample = placement == 1 && crushEnabled && holdEnabled
                                && crushHold[0].holdCounter > 0 && crushHold[0].heldSample != 0.0f;
-        if (endsWhenEnvelopesIdle && ! ampEnvelope.isActive() && (! twoBranches || ! noiseAmpEnvelope.isActive()) && ! holdsASample)
+        if (endsWhenSilent && envA == 0.0f && (! twoBranches || envN == 0.0f) && ! holdsASample)
         {
             active = false;
             return;

@@ -11,9 +11,9 @@ namespace tamzo::test
 class ReferenceVoice : public DrumSynthVoice
 {
 public:
-    // The loop ends a voice once its amplitude envelopes are idle; false gives the older rule
+    // The loop ends a voice once its amplitude envelopes are at zero; false gives the older rule
     // alone, which let the voice run on in silence until its body level had died away.
-    bool endsWhenEnvelopesIdle = true;
+    bool endsWhenSilent = true;
 
     void renderReference (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 

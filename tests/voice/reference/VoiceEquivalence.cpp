@@ -405,9 +405,9 @@ std::vector<Scenario> makeScenarioTable()
         low.pitchSweepAmount = 48.0f;
         low.pitchSweepDecay = 0.0f;
         low.pitchSweepCurve = 0.0f;
-        low.fmAmount = 25.0f;
+        low.fmAmount = 1.0f;
         low.punch = 1.0f;
-        auto lowScenario = make (std::string (names[type]) + " low, deep sweep, huge fm", type, low, 0.5);
+        auto lowScenario = make (std::string (names[type]) + " low, deep sweep, full fm", type, low, 0.5);
         lowScenario.hits = { Hit { 0, 3.0f, 0.0f } };
         lowScenario.dynamics.dynamicEnabled = true;
         lowScenario.dynamics.dynamicOverallAmount = 1.0f;

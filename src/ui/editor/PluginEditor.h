@@ -1,10 +1,21 @@
 #pragma once
 
+#include "processor/PluginProcessor.h"
+#include "ui/browser/CustomPresetMenuComponent.h"
+#include "ui/browser/PresetBrowserComponent.h"
+#include "ui/browser/PresetBrowserStripComponent.h"
+#include "ui/browser/PresetMetadataIndex.h"
+#include "ui/editor/DynamicModeOverlay.h"
+#include "ui/editor/ExportModalOverlay.h"
 #include "ui/editor/MeterBallistics.h"
+#include "ui/editor/MutateControlComponent.h"
+#include "ui/editor/SequencerBarPromptOverlay.h"
 #include "ui/kit/HeaderComponent.h"
+#include "ui/kit/ImageSlidersAndToggles.h"
 #include "ui/kit/LookAndFeels.h"
 #include "ui/kit/OutputMeterComponent.h"
 #include "ui/kit/PadGridComponent.h"
+#include "ui/kit/PanelGroupComponent.h"
 #include "ui/kit/SegmentedControlComponent.h"
 #include "ui/kit/SequencerActionButton.h"
 #include "ui/sequencer/SequencerHeaderControls.h"
@@ -13,9 +24,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <map>
 #include <memory>
-
-class PLOVEKAudioProcessor;
+#include <vector>
 
 // The refresh bits the editor's asynchronous refresh serves.
 namespace EditorRefreshFlags
@@ -31,45 +43,100 @@ enum
 };
 }
 
-// The whole window: header, pads, the SOUNDS/SEQUENCER switcher and the two lower panels, kept in
-// step with the processor by one coalesced asynchronous refresh and a 33 ms timer that runs only while
-// the window shows.
+// The whole window: header with the library strip and the transport controls, the pads, the
+// SOUNDS/SEQUENCER switcher with each view's panel and actions, and the overlays over all of it. Kept
+// in step with the processor by one coalesced asynchronous refresh and a 33 ms timer that runs only
+// while the window shows.
+//
+// The construction and the wiring of the children are in PluginEditor.cpp, the layout, the view
+// switching and the front-to-back order in PluginEditorLayout.cpp, the refresh and the timer in
+// PluginEditorRefresh.cpp, and the actions the children call in PluginEditorActions.cpp.
 class PLOVEKAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::ChangeListener,
                                    public juce::AsyncUpdater,
-                                   public juce::Timer
+                                   public juce::Timer,
+                                   public juce::KeyListener
 {
 public:
     static constexpr int editorWidth = 1126;
     static constexpr int editorHeight = 744;
+    static constexpr int waveformPreviewMilliseconds = 1200;
 
     explicit PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit);
     ~PLOVEKAudioProcessorEditor() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
     void visibilityChanged() override;
     void minimisationStateChanged (bool) override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
-
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component*) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
+    //==============================================================================
+    // Refresh and views
     void requestRefresh (int flags);
     void refreshFromProcessorState (int flags);
+    void refreshBarsPlayheadIndicators();
     void updateVisiblePanel();
     void updateOverlayZOrder();
-    void refreshBarsPlayheadIndicators();
-
-    // The tempo stepper's action: the internal tempo moves by delta BPM within 40..240.
-    void stepTempo (int delta);
     void updateEditorTimerForVisibility();
+    void requestInitialKeyboardFocus();
 
-    // What the pad grid's selection and the sound panel's waveform model do.
+    // The library identity in the header, the preset menu and the mutate control follow the processor.
+    void refreshMutateControl();
+    void refreshCustomPresetMenu();
+    void refreshBrowserStrip();
+    void refreshDynamicControls();
+
+    //==============================================================================
+    // What the children's callbacks do
     void handlePadSelected (int index);
     void handleWaveformModelChanged (const StylisedWaveformPreview::Model& model);
+    void handleRandomButton();
+    void stepTempo (int delta);
+    void setMasterVolumeFromSlider (float value);
+    void setSwingFromSlider (float value);
+    void handleDynamicsSelection (int index);
+    void applyKitDynamicsFromOverlay (const PLOVEKAudioProcessor::KitDynamicState& state);
+    void showDynamicModeOverlay();
+    void handleBarCountSelection (int index);
+    void showTimeSignatureMenu();
+    void mutateSelectedDrum (float amount);
+    void resetSelectedDrum();
 
+    void openPresetBrowser();
+    void openKitBrowser();
+    void openDrumPresetBrowser();
+    void openSequenceBrowser();
+    void navigateCustomPreset (int direction);
+    void handleBrowserItemLoaded (PresetBrowserComponent::BrowserTab tab, const PresetBrowserComponent::BrowserItem* item);
+    void handleBrowserSave (PresetBrowserComponent::BrowserTab tab, int lane);
+    void handleBrowserSaveAs (PresetBrowserComponent::BrowserTab tab, int lane);
+    void saveCurrentCustomPreset();
+    void saveEntireKit();
+    void saveSequence();
+    void saveSelectedDrum (int lane);
+    void showSaveCustomPresetAs();
+    void showSaveEntireKitAs();
+    void showSaveSequenceAs();
+    void showSaveSelectedDrumAs (int lane);
+    void showKitLoadMenu();
+    void showKitSaveMenu();
+    void showSequenceLoadMenu();
+    void showSequenceSaveMenu();
+
+    // Shows a popup menu in the editor's menu look. The look stays alive until that menu's window is
+    // gone, even when the editor closes first: JUCE deletes a dismissed menu's window later.
+    void showEditorMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult);
+
+    //==============================================================================
     // The output meter the timer feeds; the sound panel provides it.
     OutputMeterComponent* getOutputMeter() { return &soundDesignPanel.outputMeter; }
 
@@ -81,48 +148,102 @@ public:
     bool isSoundPanelStale() const { return soundPanelStale; }
     bool isSequencerPanelStale() const { return sequencerPanelStale; }
     int getEditorTimerHz() const { return editorTimerHz; }
+    bool isLibraryIndexReady() const { return libraryIndexReady; }
     juce::Rectangle<int> getBackdropBounds() const { return backdropBounds; }
+    const std::shared_ptr<PresetMetadataIndex>& getPresetMetadataIndex() const { return presetMetadataIndex; }
+    SoundsMenuLookAndFeel* getMenuLookAndFeel() const { return soundsMenuLookAndFeel.get(); }
 
-    static constexpr int waveformPreviewMilliseconds = 1200;
+    // The names shown in the strip, upper-case, "-" where a name is not known.
+    struct CurrentPatchParts
+    {
+        juce::String patchName { "-" }, kitName { "-" }, sequenceName { "-" };
+        std::array<juce::String, tamzo::numVoices> drumNames { "-", "-", "-", "-", "-", "-", "-", "-", "-" };
+    };
 
 private:
-    // The controls and overlays kept in front, front-most last.
-    std::vector<juce::Component*> frontOrder();
-
+    bool initialKeyboardFocusRequested = false;
     PLOVEKAudioProcessor& audioProcessor;
     int selectedPadIndex = 0;
 
 public:
     HeaderComponent header;
+    PresetBrowserStripComponent browserStrip;
+    CustomPresetMenuComponent customPresetMenu;
     PadGridComponent padGrid;
     SegmentedControlComponent panelSwitcher;
-    // The SEQUENCER view's pattern actions.
-    SequencerActionButton randomButton, clearButton, exportButton;
-    // The SEQUENCER view's timing controls over the top of its panel.
+    ExportModalOverlay libraryPromptOverlay;
+    DynamicModeOverlay dynamicModeOverlay;
+    DynamicControlComponent framedDynamicControl;
+    DynamicControlComponent plainDynamicControl;
+    MutateControlComponent mutateControl;
+    SequencerActionButton loadKitButton, saveKitButton, randomButton, clearButton, exportButton, loadSequenceButton,
+        saveSequenceButton;
+    HybridTitleLabel volumeTitle;
+    MasterVolumeSliderComponent masterVolumeSlider;
     SvgTitleLabel timeSignatureTitle;
     SequencerDropdownControlComponent timeSignatureDropdown;
+    SvgTitleLabel sequenceLengthTitle;
+    SegmentedControlComponent barCountSelector;
     SequencerBarLightStripComponent barLightStrip;
+    SequencerBarPromptOverlay barPromptOverlay;
     SvgTitleLabel tempoTitle;
     SequencerTempoControlComponent tempoControl;
-    // The lower SOUNDS view.
-    SoundDesignPanel soundDesignPanel;
-    SequencerPanel sequencerPanel { audioProcessor };
+    SvgTitleLabel dynamicsTitle;
+    SegmentedControlComponent dynamicsSelector;
+    SequencerActionButton dynamicsSettingsButton;
+    juce::ImageComponent settingsIcon;
+    SvgTitleLabel swingTitle;
+    MasterVolumeSliderComponent swingSlider;
 
 private:
-    std::unique_ptr<SoundsMenuLookAndFeel> soundsMenuLookAndFeel;
+    // Shared so that a menu still open when the editor closes keeps it until its window is deleted.
+    std::shared_ptr<SoundsMenuLookAndFeel> soundsMenuLookAndFeel;
     std::unique_ptr<TamzoAlertLookAndFeel> alertLookAndFeel;
+
+public:
+    SoundDesignPanel soundDesignPanel;
+    SequencerPanel sequencerPanel;
+
+private:
+    std::shared_ptr<PresetMetadataIndex> presetMetadataIndex;
+
+public:
+    PresetBrowserComponent presetBrowser { audioProcessor };
+
+private:
     juce::Rectangle<int> backdropBounds;
     int activePanel = 0;
     int pendingRefreshFlags = 0;
     bool soundPanelStale = false;
     bool sequencerPanelStale = false;
+    bool refreshingFromProcessor = false;
+    bool refreshingDynamicControls = false;
     bool waveformPreviewActive = false;
     juce::int64 waveformPreviewHideAtMs = 0;
-    int editorTimerHz = 0;
     int lastShownBarCount = -1;
     int lastPlayheadBar = -1;
     bool lastBarLampsPlaying = false;
+    int editorTimerHz = 0;
+    juce::File currentCustomPresetFile;
+    int currentFactoryPresetIndex = -1;
+    juce::String currentCustomPresetCategory { "FACTORY" };
+    bool customPresetLoadInProgress = false;
+    bool libraryIndexReady = false;
+    std::unique_ptr<juce::FileChooser> saveFileChooser;
+    std::map<juce::String, std::vector<CustomPresetMenuComponent::PresetEntry>> customPresetEntriesByCategory;
+    std::array<juce::ValueTree, tamzo::numVoices> perPadResetStates;
+    CurrentPatchParts currentPatchParts;
+
     tamzo::ui::MeterBallistics meterBallistics;
+
+    // The controls and overlays kept in front, front-most last.
+    std::vector<juce::Component*> frontOrder();
+    // The sequencer panel's own overlays, which the editor holds as its children.
+    std::vector<juce::Component*> sequencerPanelOverlays();
+
+    void addChildrenInOrder();
+    void configureChildren();
+    void handleMetadataSnapshot();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessorEditor)
 };

@@ -480,6 +480,8 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
     PLOVEKAudioProcessorEditor editor (*processor);
     RepaintRecorder window (editor, 1126, 744);
     show (window);
+    // The first library scan enables the library buttons once; after that nothing changes.
+    pumpUntil ([&] { return editor.isLibraryIndexReady(); }, 10000.0);
     window.settle();
 
     pump (1000); // about thirty ticks of the editor timer

@@ -35,13 +35,19 @@ float readClamped (PLOVEKAudioProcessor& processor, const float& field)
 } // namespace
 
 PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit)
+    : PLOVEKAudioProcessorEditor (processorToEdit, buildPresetMetadataSnapshot)
+{
+}
+
+PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit,
+                                                        PresetMetadataIndex::BuildFunction scanBuilder)
     : juce::AudioProcessorEditor (processorToEdit),
       audioProcessor (processorToEdit),
       soundDesignPanel (processorToEdit),
       sequencerPanel (processorToEdit)
 {
     // The index lists the factory content at once; the user library follows from its own thread.
-    presetMetadataIndex = std::make_shared<PresetMetadataIndex> (audioProcessor);
+    presetMetadataIndex = std::make_shared<PresetMetadataIndex> (audioProcessor, std::move (scanBuilder));
     presetBrowser.metadataIndex = presetMetadataIndex;
     presetMetadataIndex->onSnapshotReady = [safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this)]
     {

@@ -63,6 +63,8 @@ public:
     static constexpr int waveformPreviewMilliseconds = 1200;
 
     explicit PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit);
+    // The same with the library scan of the editor's metadata index given (tests hold a scan with it).
+    PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& processorToEdit, PresetMetadataIndex::BuildFunction scanBuilder);
     ~PLOVEKAudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -17,7 +17,13 @@ public:
     // False when the overlay hid itself; true when its owner showed it.
     std::function<void (bool)> onVisibilityChanged;
 
+    // Shows the processor's kit dynamics without reporting them back.
+    void setDynamicState (const PLOVEKAudioProcessor::KitDynamicState& state) { dynamicState = state; }
+    const PLOVEKAudioProcessor::KitDynamicState& getDynamicState() const { return dynamicState; }
+
 private:
+    PLOVEKAudioProcessor::KitDynamicState dynamicState;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicModeOverlay)
 };
 

@@ -86,10 +86,15 @@ public:
     void requestRefresh (int flags);
     void refreshFromProcessorState (int flags);
     void refreshBarsPlayheadIndicators();
+    void refreshHeaderFromProcessor();
     void updateVisiblePanel();
     void updateOverlayZOrder();
     void updateEditorTimerForVisibility();
     void requestInitialKeyboardFocus();
+    bool toggleSequencerPlaybackFromShortcut();
+    // True in the standalone application: its wrapper made the processor, or an application object exists.
+    bool isStandaloneApplication() const;
+    bool hasRequestedInitialKeyboardFocus() const { return initialKeyboardFocusRequested; }
 
     // The library identity in the header, the preset menu and the mutate control follow the processor.
     void refreshMutateControl();

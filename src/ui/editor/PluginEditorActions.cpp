@@ -109,11 +109,17 @@ void PLOVEKAudioProcessorEditor::refreshDynamicControls()
     dynamicsSelector.setSelectedIndex (enabled ? 1 : 0);
 }
 
+void PLOVEKAudioProcessorEditor::handleBarCountSelection (int)
+{
+    // The refresh's own push of the bar count is no choice of the user's.
+    if (refreshingFromProcessor)
+        return;
+}
+
 //==============================================================================
 // Actions whose behaviour comes with the overlays, the library identity, the mutate control, the
 // header menus and the library load and save flows. Until then they do nothing.
 void PLOVEKAudioProcessorEditor::showDynamicModeOverlay() {}
-void PLOVEKAudioProcessorEditor::handleBarCountSelection (int) {}
 void PLOVEKAudioProcessorEditor::showTimeSignatureMenu() {}
 void PLOVEKAudioProcessorEditor::mutateSelectedDrum (float) {}
 void PLOVEKAudioProcessorEditor::resetSelectedDrum() {}

@@ -5,7 +5,15 @@
 namespace
 {
 constexpr int editorTimerRate = 30;
+
+// One field of the live state, copied under the processor's lock.
+template <typename Value>
+Value readLocked (PLOVEKAudioProcessor& processor, const Value& field)
+{
+    const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+    return field;
 }
+} // namespace
 
 //==============================================================================
 void PLOVEKAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -31,44 +39,7 @@ void PLOVEKAudioProcessorEditor::handleAsyncUpdate()
 void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
 {
     if ((flags & EditorRefreshFlags::refreshHeader) != 0)
-    {
-        const auto status = audioProcessor.getSequencerTimingStatus();
-        const bool hosted = status.pluginHosted;
-        const auto& signature = status.timeSignature;
-        double tempo = 120.0;
-        {
-            const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
-            tempo = audioProcessor.internalTempoBpm;
-        }
-
-        auto& field = timeSignatureDropdown;
-        const auto fieldText = hosted ? juce::String ("HOST") : (juce::String (signature.numerator) + "/" + juce::String (signature.denominator));
-        const auto fieldAsset = hosted ? juce::String() : "label-time-sig-" + juce::String (signature.numerator) + "-"
-                                                              + juce::String (signature.denominator) + ".svg";
-        if (field.isLocked != hosted || field.text != fieldText || field.svgAsset != fieldAsset)
-        {
-            field.isLocked = hosted;
-            field.text = fieldText;
-            field.svgAsset = fieldAsset;
-            field.repaint();
-        }
-
-        refreshBarsPlayheadIndicators();
-
-        if (tempoControl.isLocked != hosted)
-        {
-            tempoControl.isLocked = hosted;
-            if (hosted)
-                tempoControl.releaseForLock();
-            tempoControl.repaint();
-        }
-        const auto tempoText = hosted ? juce::String ("HOST") : juce::String (tamzo::sequencer::roundHalfEven (tempo)) + " BPM";
-        if (tempoControl.valueText != tempoText)
-        {
-            tempoControl.valueText = tempoText;
-            tempoControl.repaint();
-        }
-    }
+        refreshHeaderFromProcessor();
 
     if ((flags & EditorRefreshFlags::refreshSoundPanel) != 0)
     {
@@ -104,6 +75,80 @@ void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
         resized();
 
     updateVisiblePanel();
+}
+
+// Every write compares first, so that an idle refresh repaints nothing.
+void PLOVEKAudioProcessorEditor::refreshHeaderFromProcessor()
+{
+    masterVolumeSlider.setValue (readLocked (audioProcessor, audioProcessor.masterVolume));
+    swingSlider.setValue (readLocked (audioProcessor, audioProcessor.swing));
+
+    const auto status = audioProcessor.getSequencerTimingStatus();
+    const bool hosted = status.pluginHosted;
+    const auto& signature = status.timeSignature;
+
+    auto& field = timeSignatureDropdown;
+    if (field.isLocked != hosted)
+    {
+        field.isLocked = hosted;
+        field.repaint();
+    }
+    const auto fieldText = hosted ? juce::String ("HOST")
+                                  : (juce::String (signature.numerator) + "/" + juce::String (signature.denominator)).trim();
+    const auto fieldAsset = hosted ? juce::String()
+                                   : ("label-time-sig-" + juce::String (signature.numerator) + "-" + juce::String (signature.denominator)
+                                      + ".svg")
+                                         .trim();
+    if (field.text != fieldText || field.svgAsset != fieldAsset)
+    {
+        field.text = fieldText;
+        field.svgAsset = fieldAsset;
+        field.repaint();
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> guard (refreshingFromProcessor, true);
+        const int bars = readLocked (audioProcessor, audioProcessor.pattern.patternBars);
+        const int items = barCountSelector.getItems().size();
+        if (items > 0)
+        {
+            const int wanted = bars <= 0 ? 0 : juce::jmin (items - 1, bars - 1);
+            if (wanted != barCountSelector.getSelectedIndex())
+            {
+                barCountSelector.setSelectedIndex (wanted);
+                if (barCountSelector.onChange)
+                    barCountSelector.onChange (wanted);
+            }
+        }
+    }
+
+    refreshBarsPlayheadIndicators();
+
+    if (tempoControl.isLocked != hosted)
+    {
+        tempoControl.isLocked = hosted;
+        if (hosted)
+            tempoControl.releaseForLock();
+        tempoControl.repaint();
+    }
+    const auto tempoText = hosted ? juce::String ("HOST")
+                                  : (juce::String (tamzo::sequencer::roundHalfEven (status.internalBpm))
+                                     + " BPM")
+                                        .trim();
+    if (tempoControl.valueText != tempoText)
+    {
+        tempoControl.valueText = tempoText;
+        tempoControl.repaint();
+    }
+
+    refreshDynamicControls();
+    dynamicModeOverlay.setDynamicState (readLocked (audioProcessor, audioProcessor.kitDynamics));
+    refreshMutateControl();
+    refreshBrowserStrip();
+
+    // A second bar that came by other means answers the prompt's question.
+    if (readLocked (audioProcessor, audioProcessor.pattern.patternBars) == 2 && barPromptOverlay.isVisible())
+        barPromptOverlay.dismiss();
 }
 
 void PLOVEKAudioProcessorEditor::refreshBarsPlayheadIndicators()
@@ -187,6 +232,12 @@ void PLOVEKAudioProcessorEditor::timerCallback()
         return;
     }
 
+    if (editorTimerHz != editorTimerRate || ! isTimerRunning())
+    {
+        startTimerHz (editorTimerRate);
+        editorTimerHz = editorTimerRate;
+    }
+
     const auto now = clock();
     const float left = audioProcessor.outputPeakLeft.exchange (0.0f);
     const float right = audioProcessor.outputPeakRight.exchange (0.0f);
@@ -211,9 +262,75 @@ void PLOVEKAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
-// The space bar and the window's first keyboard focus.
-void PLOVEKAudioProcessorEditor::requestInitialKeyboardFocus() {}
-bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress&) { return false; }
+bool PLOVEKAudioProcessorEditor::isStandaloneApplication() const
+{
+    return audioProcessor.isStandaloneWrapper() || juce::JUCEApplicationBase::createInstance != nullptr;
+}
+
+bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    constexpr int shiftCtrlAltCommand = 15;
+    if (key.getKeyCode() != juce::KeyPress::spaceKey || (key.getModifiers().getRawFlags() & shiftCtrlAltCommand) != 0)
+        return false;
+    // A text field keeps its spaces.
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+    for (auto* overlay : std::initializer_list<juce::Component*> { &presetBrowser, &libraryPromptOverlay, &dynamicModeOverlay,
+                                                                   &barPromptOverlay })
+        if (overlay->isVisible())
+            return false;
+    for (auto* overlay : sequencerPanelOverlays())
+        if (overlay->isVisible())
+            return false;
+    return toggleSequencerPlaybackFromShortcut();
+}
+
+bool PLOVEKAudioProcessorEditor::toggleSequencerPlaybackFromShortcut()
+{
+    // Inside a plug-in host the space bar belongs to the host.
+    if (! isStandaloneApplication())
+        return false;
+
+    auto& p = audioProcessor;
+    const auto readMode = [&p] { const juce::SpinLock::ScopedLockType lock (p.stateLock); return p.sequencerMode; };
+    if (readMode() != 0 || p.hostPlaying.load())
+        return false;
+
+    bool wasPlaying = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (p.stateLock);
+        wasPlaying = p.transportPlaying;
+    }
+    // The processor decides again under its lock: a switch to MIDI or a host start in between stops.
+    p.setInternalTransportPlaying (! wasPlaying);
+    requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSequencerPanel);
+    return true;
+}
+
 bool PLOVEKAudioProcessorEditor::keyStateChanged (bool) { return false; }
 bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*) { return keyPressed (key); }
 bool PLOVEKAudioProcessorEditor::keyStateChanged (bool isKeyDown, juce::Component*) { return keyStateChanged (isKeyDown); }
+
+void PLOVEKAudioProcessorEditor::requestInitialKeyboardFocus()
+{
+    if (initialKeyboardFocusRequested || ! isStandaloneApplication() || ! isShowing())
+        return;
+
+    initialKeyboardFocusRequested = true;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this)]
+    {
+        auto* editor = safeThis.getComponent();
+        if (editor == nullptr || ! editor->isShowing() || editor->hasKeyboardFocus (false))
+            return;
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && editor->isParentOf (focused))
+            return;
+        if (editor->isCurrentlyBlockedByAnotherModalComponent())
+            return;
+        if (focused != nullptr && focused->getTopLevelComponent() != editor->getTopLevelComponent())
+            return;
+        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+            return;
+        editor->grabKeyboardFocus();
+    });
+}

@@ -155,6 +155,10 @@ public:
     bool isSoundPanelStale() const { return soundPanelStale; }
     bool isSequencerPanelStale() const { return sequencerPanelStale; }
     int getEditorTimerHz() const { return editorTimerHz; }
+    // How many refreshes ran, and the bits of the last one.
+    int getRefreshCount() const { return refreshCount; }
+    int getLastRefreshFlags() const { return lastRefreshFlags; }
+    int getPendingRefreshFlags() const { return pendingRefreshFlags; }
     bool isLibraryIndexReady() const { return libraryIndexReady; }
     juce::Rectangle<int> getBackdropBounds() const { return backdropBounds; }
     const std::shared_ptr<PresetMetadataIndex>& getPresetMetadataIndex() const { return presetMetadataIndex; }
@@ -242,6 +246,7 @@ private:
     CurrentPatchParts currentPatchParts;
 
     tamzo::ui::MeterBallistics meterBallistics;
+    int refreshCount = 0, lastRefreshFlags = 0;
 
     // The controls and overlays kept in front, front-most last.
     std::vector<juce::Component*> frontOrder();

@@ -38,6 +38,8 @@ void PLOVEKAudioProcessorEditor::handleAsyncUpdate()
 
 void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
 {
+    ++refreshCount;
+    lastRefreshFlags = flags;
     if ((flags & EditorRefreshFlags::refreshHeader) != 0)
         refreshHeaderFromProcessor();
 

@@ -268,6 +268,13 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
     pumpUntil ([&] { return editor.hasKeyboardFocus (false); }, 1000.0);
     EXPECT_TRUE (editor.hasKeyboardFocus (false));
 
+    // A space that the window receives before any click reaches the editor and plays.
+    ASSERT_NE (editor.getPeer(), nullptr);
+    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_TRUE (processor->transportPlaying);
+    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+    EXPECT_FALSE (processor->transportPlaying);
+
     // Another window's text field holds the focus when a new editor's request runs.
     juce::TextEditor field;
     field.setSize (200, 24);

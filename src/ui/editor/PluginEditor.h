@@ -90,6 +90,8 @@ public:
     void updateVisiblePanel();
     void updateOverlayZOrder();
     void updateEditorTimerForVisibility();
+    // What each tick of a showing editor does: meter, refresh flag, bar lamps, preview deadline.
+    void followAudio();
     void requestInitialKeyboardFocus();
     bool toggleSequencerPlaybackFromShortcut();
     // True in the standalone application: its wrapper made the processor, or an application object exists.

@@ -239,7 +239,11 @@ void PLOVEKAudioProcessorEditor::timerCallback()
         startTimerHz (editorTimerRate);
         editorTimerHz = editorTimerRate;
     }
+    followAudio();
+}
 
+void PLOVEKAudioProcessorEditor::followAudio()
+{
     const auto now = clock();
     const float left = audioProcessor.outputPeakLeft.exchange (0.0f);
     const float right = audioProcessor.outputPeakRight.exchange (0.0f);

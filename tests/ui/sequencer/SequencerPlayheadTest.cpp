@@ -239,9 +239,12 @@ TEST_F (GuiSequencerPlayheadWindow, AStoppedEmptyPatternGlowsOnColumnZeroAfterAS
     editor.panelSwitcher.onChange (1);
     pump (1100);
 
-    const auto image = snapshot (editor);
     const auto& grid = editor.sequencerPanel.grid;
     const auto origin = boundsIn (grid, editor).getPosition();
+    // A busy machine's timers fire late: wait for the glow to finish rising before reading it.
+    const auto firstCell = grid.geometry().cell (0, 0).getCentre() + origin;
+    pumpUntil ([&] { return snapshot (editor).getPixelAt (firstCell.x, firstCell.y) == juce::Colour (0xff202020); }, 3000.0);
+    const auto image = snapshot (editor);
     for (int lane = 0; lane < SequencerPanel::numLanes; ++lane)
         for (int column = 0; column < 16; ++column)
         {

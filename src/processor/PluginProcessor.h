@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ public:
         float pitch = 0.5f;
         int samplesRemaining = 0;
         bool isPending = false;
+        bool scheduledAhead = false;   // a hit of a step played before its grid time
     };
 
     struct PreparedStateUpdate
@@ -234,7 +236,8 @@ public:
 
     //==============================================================================
     // Preview
-    void startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer);
+    // Starts the request unless its step length is not a positive finite number; returns whether it started.
+    bool startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer);
     void stopPresetBrowserPreview() noexcept;
     void renderPresetPreview (juce::AudioBuffer<float>& buffer);
 
@@ -317,7 +320,7 @@ public:
     std::atomic<bool> previewActive { false };
     std::atomic<bool> previewSuspendsSequencer { false };
     std::atomic<bool> previewResetRequested { false };
-    std::atomic<int> previewPosition { 0 };
+    std::atomic<std::int64_t> previewPosition { 0 };   // a preview may play for days
     std::atomic<int> previewLengthSamples { 0 };
 
     //==============================================================================
@@ -383,6 +386,8 @@ private:
         double quartersPerStep = 0.25;
         double samplesPerStep = 5512.5;
         int wrap = 16;
+        bool positionRestarted = false;   // the host started or jumped back
+        double loopEndPpq = std::numeric_limits<double>::infinity();
     };
 
     void applyPendingParameterChanges() noexcept;
@@ -392,13 +397,34 @@ private:
     void collectPadAuditions() noexcept;
     void collectMidiNotes (juce::MidiBuffer& midiMessages) noexcept;
     void scheduleSequencerSteps (int numSamples) noexcept;
+    void takeCarriedSequencerTriggers (int numSamples) noexcept;
     void fireSequencerStep (int step, int sample, int numSamples,
                             const tamzo::sequencer::SwingTiming& swingTiming, bool anySolo) noexcept;
+    void scheduleEarlyLanesOfNextStep (int numSamples, const tamzo::sequencer::SwingTiming& swingTiming,
+                                       bool anySolo) noexcept;
+    void addSequencerHits (int lane, int laneStep, const tamzo::sequencer::StepHits& hits, int numSamples,
+                           bool scheduledAhead) noexcept;
+    void dropStepPlayedAhead() noexcept;
     void publishOutputPeaks (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     // The block's own copy of the state: everything after the copy reads only this.
     AudioStateCache blockState;
     BlockClock blockClock;
+
+    // Swing below straight moves a step up to half a step before its grid time, possibly into an
+    // earlier block: the lanes of the coming step whose start falls inside the current block are
+    // played there and remembered, so that the step skips them when its grid time comes. Steps
+    // are counted along the transport (serial) so that a jump tells a new pass of a step from
+    // the one played ahead.
+    static constexpr std::int64_t noStepSerial = std::numeric_limits<std::int64_t>::min();
+    struct StepPlayedAhead
+    {
+        std::int64_t serial = noStepSerial;
+        std::uint32_t lanes = 0;
+    };
+    StepPlayedAhead stepPlayedAhead;
+    std::int64_t nextStepSerial = 0;
+    std::int64_t lastFiredSerial = noStepSerial;
 
     // Clock resets asked for by the message thread, taken at the start of the next block.
     static constexpr std::uint32_t stopClockRequest = 1u;    // stopped values, carried hits dropped

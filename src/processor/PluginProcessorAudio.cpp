@@ -209,10 +209,22 @@ void PLOVEKAudioProcessor::takeBlockState() noexcept
     }
     else
     {
-        // The transport flag that came with a start or stop is known without the lock.
-        clockRequests = stepClockRequests.exchange (0);
-        if ((clockRequests & stopClockRequest) != 0)
-            audioStateCache.transportPlaying = requestedTransportPlaying.load();
+        // This block plays the cached state. A stop is taken at once: its transport flag is known
+        // without the lock and nothing plays after it. A rewind or a start waits for a block that
+        // gets the lock, so that the step it fires comes from the state it was asked with (a reset
+        // or freshly loaded pattern), never from the cache.
+        const auto requests = stepClockRequests.exchange (0);
+        auto deferred = requests;
+
+        if ((requests & stopClockRequest) != 0 && ! requestedTransportPlaying.load())
+        {
+            audioStateCache.transportPlaying = false;
+            clockRequests = stopClockRequest;
+            deferred = requests & ~stopClockRequest;
+        }
+
+        if (deferred != 0)
+            stepClockRequests.fetch_or (deferred);
     }
 
     blockState = audioStateCache;

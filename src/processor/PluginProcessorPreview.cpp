@@ -16,7 +16,10 @@ void schedulePreviewHits (const Processor::PresetPreviewState& preview, std::int
     const auto grid = makeBarGrid (preview.timeSignatureNumerator, preview.timeSignatureDenominator);
     const auto stepsPerBar = grid.stepsPerBar;
     const auto totalSteps = totalStepsFor (grid, preview.pattern.patternBars);
-    const auto z = preview.samplesPerStep;
+    // A step never lasts less than a sample, as the step-length rule has it.
+    const auto z = std::max (preview.samplesPerStep, 1.0);
+    if (! std::isfinite (z))
+        return;
     const auto blockEnd = blockStart + numSamples;
     const auto lookBack = (std::int64_t) roundHalfEven (8.0 * z);
 
@@ -96,8 +99,11 @@ void schedulePreviewHits (const Processor::PresetPreviewState& preview, std::int
 } // namespace tamzo::engine
 
 //==============================================================================
-void PLOVEKAudioProcessor::startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer)
+bool PLOVEKAudioProcessor::startPresetPreview (const PresetPreviewState& request, bool suspendsSequencer)
 {
+    if (! (std::isfinite (request.samplesPerStep) && request.samplesPerStep > 0.0))
+        return false;
+
     {
         // The audio thread's copy of the request must never hold the last reference to a
         // buffer or a path it got from it.
@@ -121,6 +127,7 @@ void PLOVEKAudioProcessor::startPresetPreview (const PresetPreviewState& request
 
     previewSuspendsSequencer.store (suspendsSequencer);
     previewActive.store (true);
+    return true;
 }
 
 void PLOVEKAudioProcessor::stopPresetBrowserPreview() noexcept
@@ -141,33 +148,38 @@ void PLOVEKAudioProcessor::renderPresetPreview (juce::AudioBuffer<float>& buffer
 {
     // Audio thread: only tries the request's lock, works from a copy that shares the request's
     // buffers and texts (kept alive on the publisher side), and writes into reserved storage.
+    // It lowers the preview's flags only while it holds previewMutex and only for the request it
+    // played: a start is written under that lock before its flags are raised, so a preview that
+    // ends in this block can never cancel one that was requested meanwhile.
     const auto numSamples = buffer.getNumSamples();
 
-    auto endPreview = [this]
+    auto endPreviewLocked = [this]
     {
+        previewRequest.valid = false;
         previewActive.store (false);
         previewSuspendsSequencer.store (false);
         previewLengthSamples.store (0);
     };
 
+    previewTriggerEvents.clear();
+
     if (! previewMutex.tryEnter())
     {
-        // The GUI is replacing the request: keep the sounding voices going and let time pass,
-        // so that later hits stay in place; nothing new starts in this block.
-        previewTriggerEvents.clear();
+        // The GUI is replacing or withdrawing the request: keep the sounding voices going and let
+        // time pass, so that later hits stay in place; nothing new starts, and a preview whose
+        // length has passed is ended by the next block that reads the request.
         const auto start = previewPosition.fetch_add (numSamples);
         const auto length = previewLengthSamples.load();
-        if (length > 0 && (std::int64_t) start + numSamples >= length)
-            endPreview();
-        for (auto& voice : previewVoices)
-            voice.render (buffer, 0, numSamples);
+        if (length <= 0 || start < length)
+            for (auto& voice : previewVoices)
+                voice.render (buffer, 0, numSamples);
         return;
     }
 
     if (! previewRequest.valid)
     {
+        endPreviewLocked();
         previewMutex.exit();
-        endPreview();
         return;
     }
 
@@ -179,33 +191,31 @@ void PLOVEKAudioProcessor::renderPresetPreview (juce::AudioBuffer<float>& buffer
         previewPosition.store (0);
     const auto reset = previewResetRequested.exchange (false) || startsNow;
     const auto start = previewPosition.fetch_add (numSamples);
+    const auto end = start + numSamples;
+
+    if (preview.lengthSamples > 0 && start >= preview.lengthSamples)
+    {
+        endPreviewLocked();
+        previewMutex.exit();
+        return;
+    }
+
     previewMutex.exit();
 
     if (reset)
         for (auto& voice : previewVoices)
             voice.reset();
 
-    previewTriggerEvents.clear();
-    const auto end = (std::int64_t) start + numSamples;
-
-    if (preview.lengthSamples > 0 && start >= preview.lengthSamples)
-    {
-        endPreview();
-        return;
-    }
-
     tamzo::engine::schedulePreviewHits (preview, start, numSamples, previewTriggerEvents);
     tamzo::engine::sortTriggerEvents (previewTriggerEvents);
     tamzo::engine::renderVoicesWithEvents (previewVoices, preview.voiceStates, preview.kitDynamics, preview.textures,
                                            previewTriggerEvents, buffer, numSamples);
 
-    if (preview.lengthSamples > 0 && end >= preview.lengthSamples)
+    if (preview.lengthSamples > 0 && end >= preview.lengthSamples && previewMutex.tryEnter())
     {
-        endPreview();
-        if (previewMutex.tryEnter())
-        {
-            previewRequest.valid = false;
-            previewMutex.exit();
-        }
+        // A request that came while this block rendered stays; it starts with the next block.
+        if (previewRequestGeneration == generation)
+            endPreviewLocked();
+        previewMutex.exit();
     }
 }

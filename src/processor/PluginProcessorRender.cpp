@@ -33,7 +33,8 @@ void collectPatternRenderEvents (const Processor::Pattern& pattern, float swing,
     for (const auto& lane : pattern.lanes)
         anySolo = anySolo || lane.solo;
 
-    for (int s = 0; s < totalSteps; ++s)
+    // One pass of the global count, each lane wrapped at its own length as the live clock plays it.
+    for (int k = 0; k < totalSteps; ++k)
     {
         for (int laneNumber = 0; laneNumber < tamzo::numVoices; ++laneNumber)
         {
@@ -44,21 +45,18 @@ void collectPatternRenderEvents (const Processor::Pattern& pattern, float swing,
             if (lane.muted || (anySolo && ! lane.solo))
                 continue;
 
-            // One pass: every lane is read over the whole pattern, never wrapped at its own length.
-            const auto& step = lane.steps[(size_t) s];
-            if (! startsRegion (lane, s, stepsPerBar, totalSteps) || ! step.active)
+            const auto len = laneLengthFor (lane.activeLength, totalSteps);
+            const auto s = laneStepPlayedAt (lane, k, stepsPerBar, len);
+            if (s < 0)
                 continue;
 
-            const auto base = roundHalfEven (s * samplesPerStep + swingShiftFor (swingTiming, laneNumber, s));
+            const auto& step = lane.steps[(size_t) s];
+            const auto hits = stepHitsAt (lane, laneNumber, s, k, stepsPerBar, len, samplesPerStep, swingTiming,
+                                          k * samplesPerStep);
 
-            const auto h = rollHitsFor (step.rollDivision);
-            const auto g = Processor::getEffectiveRollGlueLength (lane, s, stepsPerBar, totalSteps);
-            const auto spacing = g * samplesPerStep / h;
-            const auto swungRoll = step.rollTiming == Processor::StepData::RollTiming::swing;
-
-            for (int j = 0; j < h; ++j)
+            for (int j = 0; j < hits.count; ++j)
                 events.push_back ({ laneNumber, s, std::clamp (step.velocity, 0.0f, 1.0f), step.pitch,
-                                    base + roundHalfEven (rollHitTime (j, spacing, swungRoll, swingTiming.rollSwing)) });
+                                    hits.offsets[(size_t) j] });
         }
     }
 }

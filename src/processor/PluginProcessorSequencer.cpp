@@ -12,6 +12,9 @@ bool isGlueLength (int length) noexcept
     return length == 2 || length == 3 || length == 4 || length == 6 || length == 8;
 }
 
+// How close to a whole sample a step start computed from the host's position counts as on it.
+constexpr double sampleTolerance = 1.0e-6;
+
 // Global step of a position given in steps, wrapped into 0 .. wrap - 1. Works in doubles
 // because a host may report positions far beyond the range of an int.
 int wrapStep (double steps, int wrap) noexcept
@@ -166,6 +169,35 @@ double rollHitTime (int hit, double spacing, bool swungTiming, double rollSwing)
         t += rollSwing * spacing;
     return t;
 }
+
+int laneStepPlayedAt (const LanePattern& lane, int k, int stepsPerBar, int laneLength) noexcept
+{
+    const auto s = std::max (k, 0) % std::max (laneLength, 1);
+
+    // The cheap test first: most steps of most lanes are off.
+    if (! lane.steps[(size_t) s].active || ! startsRegion (lane, s, stepsPerBar, laneLength))
+        return -1;
+
+    return s;
+}
+
+StepHits stepHitsAt (const LanePattern& lane, int laneIndex, int s, int k, int stepsPerBar, int laneLength,
+                     double samplesPerStep, const SwingTiming& swing, double gridTime) noexcept
+{
+    const auto& step = lane.steps[(size_t) s];
+    const auto base = roundHalfEven (gridTime + swingShiftFor (swing, laneIndex, k));
+    const auto glue = PLOVEKAudioProcessor::getEffectiveRollGlueLength (lane, s, stepsPerBar, laneLength);
+    const auto swungRoll = step.rollTiming == StepData::RollTiming::swing;
+
+    StepHits hits;
+    hits.count = std::clamp (rollHitsFor (step.rollDivision), 1, maxRollHits);
+    const auto spacing = glue * samplesPerStep / hits.count;
+
+    for (int j = 0; j < hits.count; ++j)
+        hits.offsets[(size_t) j] = base + roundHalfEven (rollHitTime (j, spacing, swungRoll, swing.rollSwing));
+
+    return hits;
+}
 } // namespace tamzo::sequencer
 
 //==============================================================================
@@ -226,7 +258,11 @@ void PLOVEKAudioProcessor::applyStepClockRequests (std::uint32_t requests) noexc
         samplesUntilNextStep = 0.0;
         stepClockPrimed = false;
         pendingSequencerTriggers.clear();
+        stepPlayedAhead = {};
     }
+
+    if ((requests & (stopClockRequest | rewindClockRequest)) != 0)
+        lastFiredSerial = noStepSerial;
 
     if ((requests & rewindClockRequest) != 0)
     {
@@ -234,6 +270,9 @@ void PLOVEKAudioProcessor::applyStepClockRequests (std::uint32_t requests) noexc
         samplesUntilNextStep = 0.0;
         currentStep.store (0);
         displayedStep.store (0);
+
+        // What was played ahead belongs to the pattern before the rewind.
+        dropStepPlayedAhead();
     }
     else if ((requests & stopClockRequest) != 0)
     {
@@ -283,6 +322,11 @@ void PLOVEKAudioProcessor::readHostTransport (int numSamples)
     clock.hasPpq = ppq.hasValue() && std::isfinite (*ppq);
     clock.ppq = clock.hasPpq ? *ppq : 0.0;
 
+    if (position->getIsLooping())
+        if (const auto loop = position->getLoopPoints())
+            if (std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd) && loop->ppqEnd > loop->ppqStart)
+                clock.loopEndPpq = loop->ppqEnd;
+
     const auto signature = position->getTimeSignature();
     if (signature.hasValue())
     {
@@ -305,10 +349,12 @@ void PLOVEKAudioProcessor::readHostTransport (int numSamples)
             if (! hasLastHostPpq)
             {
                 resync = ! wasPlaying;
+                clock.positionRestarted = true;
             }
             else if (! wasPlaying)
             {
                 resync = true;
+                clock.positionRestarted = true;
             }
             else
             {
@@ -316,6 +362,10 @@ void PLOVEKAudioProcessor::readHostTransport (int numSamples)
                 const auto tolerance = std::max (0.5 * expected, 0.0001);
                 const auto delta = clock.ppq - lastHostPpq;
                 resync = delta < -tolerance || std::abs (delta - expected) > tolerance;
+
+                // A jump back (a loop) plays its steps again; a jump forward or a tempo change
+                // only moves on, which the step count itself tells.
+                clock.positionRestarted = delta < -tolerance;
             }
 
             lastHostPpq = clock.ppq;
@@ -375,52 +425,66 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
 {
     const auto& clock = blockClock;
     const auto wrap = std::max (clock.wrap, 1);
+    const auto followsHostPosition = clock.hostDriven && clock.hasPpq;
 
-    // Hits carried over from earlier blocks; the list keeps its order.
+    // Where the host's position puts the clock. Worked out before the carried hits are taken, so
+    // that hits played ahead of a step the host jumped away from never sound.
+    auto hostStep = 0.0;
+    auto hostNextSerial = std::int64_t { 0 };
+    auto hostCountdown = 0.0;
+
+    if (followsHostPosition)
     {
-        size_t kept = 0;
-        for (size_t t = 0; t < pendingSequencerTriggers.size(); ++t)
+        // Far beyond any session, and still exact in a double.
+        constexpr auto serialLimit = 9.0e15;
+        const auto x = std::clamp (clock.ppq / clock.quartersPerStep, -serialLimit, serialLimit);
+        hostStep = std::floor (x);
+        const auto sinceStepStart = (x - hostStep) * clock.samplesPerStep;
+
+        if (sinceStepStart < 1.0 - sampleTolerance)
         {
-            auto trigger = pendingSequencerTriggers[t];
-
-            if (trigger.samplesRemaining >= numSamples)
-            {
-                trigger.samplesRemaining -= numSamples;
-                pendingSequencerTriggers[kept++] = trigger;
-                continue;
-            }
-
-            if (triggerEvents.size() < triggerEvents.capacity())
-                triggerEvents.push_back ({ trigger.voice, trigger.step, trigger.velocity, trigger.pitch, trigger.samplesRemaining });
-        }
-        pendingSequencerTriggers.resize (kept);
-    }
-
-    if (clock.hostDriven && clock.hasPpq)
-    {
-        const auto x = clock.ppq / clock.quartersPerStep;
-        const auto k = std::floor (x);
-        const auto frac = x - k;
-        const auto step = wrapStep (k, wrap);
-        currentStep.store (step);
-
-        if (frac <= 0.000001)
-        {
-            nextStepIndex = step;
-            samplesUntilNextStep = 0.0;
+            // The step started no more than a sample ago, inside the previous block's last sample,
+            // where that block's clock could not reach it: it fires on this block's first sample.
+            hostNextSerial = (std::int64_t) hostStep;
+            hostCountdown = sinceStepStart < sampleTolerance ? 0.0 : -sinceStepStart;
         }
         else
         {
-            nextStepIndex = (step + 1) % wrap;
-            samplesUntilNextStep = (1.0 - frac) * clock.samplesPerStep;
+            hostNextSerial = (std::int64_t) hostStep + 1;
+            hostCountdown = clock.samplesPerStep - sinceStepStart;
 
             // A step start that the host's floating-point position puts a hair past a whole
             // sample is that sample, not the next one.
-            const auto nearest = std::round (samplesUntilNextStep);
-            if (std::abs (samplesUntilNextStep - nearest) < 1.0e-6)
-                samplesUntilNextStep = nearest;
+            const auto nearest = std::round (hostCountdown);
+            if (std::abs (hostCountdown - nearest) < sampleTolerance)
+                hostCountdown = nearest;
         }
 
+        if (clock.positionRestarted)
+        {
+            lastFiredSerial = noStepSerial;
+            dropStepPlayedAhead();
+        }
+        else if (lastFiredSerial != noStepSerial && hostNextSerial <= lastFiredSerial)
+        {
+            // A position that wobbles back a little never fires a step twice.
+            hostCountdown += (double) (lastFiredSerial + 1 - hostNextSerial) * clock.samplesPerStep;
+            hostNextSerial = lastFiredSerial + 1;
+        }
+
+        if (stepPlayedAhead.serial != noStepSerial && stepPlayedAhead.serial != hostNextSerial)
+            dropStepPlayedAhead();
+    }
+
+    takeCarriedSequencerTriggers (numSamples);
+
+    if (followsHostPosition)
+    {
+        const auto step = wrapStep (hostStep, wrap);
+        currentStep.store (step);
+        nextStepIndex = wrapStep ((double) hostNextSerial, wrap);
+        nextStepSerial = hostNextSerial;
+        samplesUntilNextStep = hostCountdown;
         stepClockPrimed = true;
         if (step == 0)
             displayedStep.store (0);
@@ -431,6 +495,7 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
         {
             stepClockPrimed = true;
             samplesUntilNextStep = 0.0;
+            dropStepPlayedAhead();
         }
     }
     else if (blockState.transportPlaying)
@@ -442,6 +507,8 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
             samplesUntilNextStep = 0.0;
             currentStep.store (0);
             displayedStep.store (0);
+            dropStepPlayedAhead();
+            lastFiredSerial = noStepSerial;
         }
     }
     else
@@ -449,6 +516,8 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
         stepClockPrimed = false;
         samplesUntilNextStep = 0.0;
         pendingSequencerTriggers.clear();
+        stepPlayedAhead = {};
+        lastFiredSerial = noStepSerial;
         return;
     }
 
@@ -467,11 +536,35 @@ void PLOVEKAudioProcessor::scheduleSequencerSteps (int numSamples) noexcept
             currentStep.store (k);
             displayedStep.store (k);
             nextStepIndex = (k + 1) % wrap;
+            lastFiredSerial = nextStepSerial++;
             samplesUntilNextStep += clock.samplesPerStep;
         }
 
         samplesUntilNextStep -= 1.0;
     }
+
+    scheduleEarlyLanesOfNextStep (numSamples, swingTiming, anySolo);
+}
+
+void PLOVEKAudioProcessor::takeCarriedSequencerTriggers (int numSamples) noexcept
+{
+    // The list keeps its order.
+    size_t kept = 0;
+    for (size_t t = 0; t < pendingSequencerTriggers.size(); ++t)
+    {
+        auto trigger = pendingSequencerTriggers[t];
+
+        if (trigger.samplesRemaining >= numSamples)
+        {
+            trigger.samplesRemaining -= numSamples;
+            pendingSequencerTriggers[kept++] = trigger;
+            continue;
+        }
+
+        if (triggerEvents.size() < triggerEvents.capacity())
+            triggerEvents.push_back ({ trigger.voice, trigger.step, trigger.velocity, trigger.pitch, trigger.samplesRemaining });
+    }
+    pendingSequencerTriggers.resize (kept);
 }
 
 void PLOVEKAudioProcessor::fireSequencerStep (int k, int sample, int numSamples,
@@ -480,43 +573,117 @@ void PLOVEKAudioProcessor::fireSequencerStep (int k, int sample, int numSamples,
     const auto& clock = blockClock;
     const auto stepsPerBar = clock.grid.stepsPerBar;
 
+    // Lanes played ahead of this very step are done; anything played ahead of another one is stale.
+    std::uint32_t lanesDone = 0;
+    if (stepPlayedAhead.serial == nextStepSerial)
+    {
+        lanesDone = stepPlayedAhead.lanes;
+        stepPlayedAhead = {};
+
+        // Their later roll hits are now ordinary carried hits of a step that has come.
+        for (auto& trigger : pendingSequencerTriggers)
+            trigger.scheduledAhead = false;
+    }
+    else if (stepPlayedAhead.serial != noStepSerial)
+    {
+        dropStepPlayedAhead();
+    }
+
     for (int laneIndex = 0; laneIndex < numVoices; ++laneIndex)
     {
         const auto& lane = blockState.pattern.lanes[(size_t) laneIndex];
-        if (lane.muted || (anySolo && ! lane.solo))
+        if ((lanesDone & (1u << laneIndex)) != 0 || lane.muted || (anySolo && ! lane.solo))
             continue;
 
         const auto len = tamzo::sequencer::laneLengthFor (lane.activeLength, clock.totalSteps);
-        const auto s = k % len;
-
-        if (! tamzo::sequencer::startsRegion (lane, s, stepsPerBar, len))
+        const auto s = tamzo::sequencer::laneStepPlayedAt (lane, k, stepsPerBar, len);
+        if (s < 0)
             continue;
 
-        const auto& step = lane.steps[(size_t) s];
-        if (! step.active)
+        const auto hits = tamzo::sequencer::stepHitsAt (lane, laneIndex, s, k, stepsPerBar, len, clock.samplesPerStep,
+                                                         swingTiming, (double) sample);
+        addSequencerHits (laneIndex, s, hits, numSamples, false);
+    }
+}
+
+void PLOVEKAudioProcessor::scheduleEarlyLanesOfNextStep (int numSamples, const tamzo::sequencer::SwingTiming& swingTiming,
+                                                         bool anySolo) noexcept
+{
+    const auto& clock = blockClock;
+    const auto k = nextStepIndex;
+
+    // Only swing below straight moves a step earlier, and only the swung steps.
+    if (swingTiming.depth >= 0.0 || swingTiming.period <= 0 || k % swingTiming.period != 1)
+        return;
+
+    // The sample at which the countdown reaches the step, counted from this block's start.
+    const auto gridTime = numSamples + std::max (0.0, std::ceil (samplesUntilNextStep));
+    if (gridTime - swingTiming.shiftSamples >= numSamples)
+        return;
+
+    // A looping host goes back to the loop's start before it reaches a step at or past its end.
+    if (clock.hostDriven && clock.hasPpq && clock.ppq < clock.loopEndPpq
+        && (double) nextStepSerial * clock.quartersPerStep >= clock.loopEndPpq - 1.0e-9)
+        return;
+
+    if (stepPlayedAhead.serial != nextStepSerial)
+    {
+        dropStepPlayedAhead();
+        stepPlayedAhead.serial = nextStepSerial;
+    }
+
+    const auto stepsPerBar = clock.grid.stepsPerBar;
+
+    for (int laneIndex = 0; laneIndex < numVoices; ++laneIndex)
+    {
+        const auto& lane = blockState.pattern.lanes[(size_t) laneIndex];
+        if ((stepPlayedAhead.lanes & (1u << laneIndex)) != 0 || lane.muted || (anySolo && ! lane.solo))
             continue;
 
-        const auto base = tamzo::sequencer::roundHalfEven (sample + tamzo::sequencer::swingShiftFor (swingTiming, laneIndex, k));
-        const auto hits = tamzo::sequencer::rollHitsFor (step.rollDivision);
-        const auto glue = getEffectiveRollGlueLength (lane, s, stepsPerBar, len);
-        const auto spacing = glue * clock.samplesPerStep / hits;
-        const auto swungRoll = step.rollTiming == StepData::RollTiming::swing;
-        const auto velocity = std::clamp (step.velocity, 0.0f, 1.0f);
+        const auto len = tamzo::sequencer::laneLengthFor (lane.activeLength, clock.totalSteps);
+        const auto s = tamzo::sequencer::laneStepPlayedAt (lane, k, stepsPerBar, len);
+        if (s < 0)
+            continue;
 
-        for (int hit = 0; hit < hits; ++hit)
+        const auto hits = tamzo::sequencer::stepHitsAt (lane, laneIndex, s, k, stepsPerBar, len, clock.samplesPerStep,
+                                                         swingTiming, gridTime);
+        if (hits.offsets[0] >= numSamples)
+            continue;
+
+        addSequencerHits (laneIndex, s, hits, numSamples, true);
+        stepPlayedAhead.lanes |= 1u << laneIndex;
+    }
+}
+
+void PLOVEKAudioProcessor::addSequencerHits (int laneIndex, int laneStep, const tamzo::sequencer::StepHits& hits,
+                                             int numSamples, bool scheduledAhead) noexcept
+{
+    const auto& step = blockState.pattern.lanes[(size_t) laneIndex].steps[(size_t) laneStep];
+    const auto velocity = std::clamp (step.velocity, 0.0f, 1.0f);
+
+    for (int j = 0; j < hits.count; ++j)
+    {
+        const auto offset = hits.offsets[(size_t) j];
+
+        // An offset below 0 (a step that was due before the block) plays at the block start.
+        if (offset < numSamples)
         {
-            const auto t = tamzo::sequencer::rollHitTime (hit, spacing, swungRoll, swingTiming.rollSwing);
-            const auto offset = base + tamzo::sequencer::roundHalfEven (t);
-
-            if (offset < numSamples)
-            {
-                if (triggerEvents.size() < triggerEvents.capacity())
-                    triggerEvents.push_back ({ laneIndex, s, velocity, step.pitch, offset });
-            }
-            else if (pendingSequencerTriggers.size() < pendingSequencerTriggers.capacity())
-            {
-                pendingSequencerTriggers.push_back ({ laneIndex, s, velocity, step.pitch, offset - numSamples, true });
-            }
+            if (triggerEvents.size() < triggerEvents.capacity())
+                triggerEvents.push_back ({ laneIndex, laneStep, velocity, step.pitch, offset });
+        }
+        else if (pendingSequencerTriggers.size() < pendingSequencerTriggers.capacity())
+        {
+            pendingSequencerTriggers.push_back ({ laneIndex, laneStep, velocity, step.pitch, offset - numSamples, true,
+                                                  scheduledAhead });
         }
     }
+}
+
+void PLOVEKAudioProcessor::dropStepPlayedAhead() noexcept
+{
+    stepPlayedAhead = {};
+
+    const auto end = std::remove_if (pendingSequencerTriggers.begin(), pendingSequencerTriggers.end(),
+                                     [] (const PendingSequencerTrigger& t) { return t.scheduledAhead; });
+    pendingSequencerTriggers.erase (end, pendingSequencerTriggers.end());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 namespace RhythmEngine
 {
@@ -95,4 +96,22 @@ double swingShiftFor (const SwingTiming& timing, int lane, int step) noexcept;
 
 // Time of roll hit j from the start of its step, in samples.
 double rollHitTime (int hit, double spacing, bool swungTiming, double rollSwing) noexcept;
+
+// The lane step that global step k plays on a lane wrapped at laneLength, or -1 when it plays
+// nothing there (the step is inactive or glued into an earlier step's region). Mute and solo are
+// the caller's.
+int laneStepPlayedAt (const LanePattern& lane, int k, int stepsPerBar, int laneLength) noexcept;
+
+// The hits of lane step s played by global step k whose grid time is gridTime samples: swing
+// moves the step, a roll spreads its hits over its region. Offsets are in the same samples as
+// gridTime; the first hit is the shifted step start.
+constexpr int maxRollHits = 16;
+struct StepHits
+{
+    int count = 0;
+    std::array<int, maxRollHits> offsets {};
+};
+
+StepHits stepHitsAt (const LanePattern& lane, int laneIndex, int s, int k, int stepsPerBar, int laneLength,
+                     double samplesPerStep, const SwingTiming& swing, double gridTime) noexcept;
 } // namespace tamzo::sequencer

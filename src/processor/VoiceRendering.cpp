@@ -95,10 +95,6 @@ void applyMasterStage (juce::AudioBuffer<float>& buffer, int numSamples, float m
     const auto gain = masterGainFor (masterVolume);
     const auto samples = std::min (numSamples, buffer.getNumSamples());
 
-    // At exactly unity gain the block passes untouched: neither scaled nor clipped.
-    if (gain == 1.0f)
-        return;
-
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         auto* data = buffer.getWritePointer (channel);

@@ -308,22 +308,23 @@ juce::AudioBuffer<float> makeLoudBuffer()
     return buffer;
 }
 
-TEST (MasterStage, NoSampleLeavesTheCeilingAtAnyVolumeButExactUnity)
+TEST (MasterStage, NoSampleLeavesTheCeilingAtAnyVolume)
 {
     std::vector<float> volumes;
     for (int i = 0; i <= 200; ++i)
         volumes.push_back ((float) i / 200.0f);
 
-    // The volume at which the gain is exactly one, found by walking the float grid: there the
-    // block passes untouched, so levels above the ceiling stay.
-    float unityVolume = -1.0f;
+    // The volume at which the gain is exactly one, found by walking the float grid: it clips
+    // like every other.
+    auto unityFound = false;
     for (auto v = 0.7185f; v < 0.7192f; v = std::nextafter (v, 1.0f))
         if (tamzo::engine::masterGainFor (v) == 1.0f)
         {
-            unityVolume = v;
+            unityFound = true;
             volumes.push_back (v);
             break;
         }
+    EXPECT_TRUE (unityFound);
 
     const auto input = makeLoudBuffer();
 
@@ -337,11 +338,6 @@ TEST (MasterStage, NoSampleLeavesTheCeilingAtAnyVolumeButExactUnity)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const auto x = buffer.getSample (ch, i);
-                if (volume == unityVolume)
-                {
-                    ASSERT_EQ (x, input.getSample (ch, i));
-                    continue;
-                }
                 ASSERT_LE (std::abs (x), ceiling) << "volume " << volume;
                 ASSERT_FLOAT_EQ (x, std::clamp (input.getSample (ch, i) * gain, -ceiling, ceiling)) << "volume " << volume;
             }

@@ -175,20 +175,38 @@ TEST_F (PatternRender, SoloElsewhereSilencesAStemAndOneLaneRendersOnlyItself)
         EXPECT_EQ (e.voice, 0);
 }
 
-TEST_F (PatternRender, EveryLaneIsReadOnceOverThePassWithoutWrapping)
+TEST_F (PatternRender, LaneShorterThanThePassWrapsAtItsOwnLength)
 {
-    auto pattern = emptyPattern();
-    for (int step : { 0, 5, 11, 12, 15 })
-        pattern.lanes[6].steps[(size_t) step].active = true;
-    pattern.lanes[6].activeLength = 12;
-
-    std::vector<int> steps;
-    for (const auto& e : eventsFor (pattern, straight, -1))
+    struct Case
     {
-        steps.push_back (e.step);
-        EXPECT_EQ (e.sampleOffset, tamzo::sequencer::roundHalfEven (e.step * 5512.5));
+        const char* what;
+        int laneLength;
+        std::vector<int> activeSteps;
+        std::vector<std::pair<int, int>> globalAndLaneSteps;   // what the pass plays
+    };
+    const Case cases[] = {
+        { "12 steps: steps beyond the lane never play, its start comes again at 12", 12, { 0, 13 }, { { 0, 0 }, { 12, 0 } } },
+        { "12 steps, a few active", 12, { 0, 5, 11, 12, 15 }, { { 0, 0 }, { 5, 5 }, { 11, 11 }, { 12, 0 } } },
+        { "5 steps", 5, { 0, 3 }, { { 0, 0 }, { 3, 3 }, { 5, 0 }, { 8, 3 }, { 10, 0 }, { 13, 3 }, { 15, 0 } } },
+        { "the whole pass", 16, { 0, 15 }, { { 0, 0 }, { 15, 15 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto pattern = emptyPattern();
+        for (int step : c.activeSteps)
+            pattern.lanes[6].steps[(size_t) step].active = true;
+        pattern.lanes[6].activeLength = c.laneLength;
+
+        std::vector<std::pair<int, int>> played;
+        for (const auto& e : eventsFor (pattern, straight, -1))
+        {
+            const auto global = (int) std::lround (e.sampleOffset / 5512.5);
+            EXPECT_EQ (e.sampleOffset, tamzo::sequencer::roundHalfEven (global * 5512.5)) << c.what;
+            played.emplace_back (global, e.step);
+        }
+        EXPECT_EQ (played, c.globalAndLaneSteps) << c.what;
     }
-    EXPECT_EQ (steps, (std::vector<int> { 0, 5, 11, 12, 15 }));
 }
 
 TEST_F (PatternRender, SwingShiftsOddStepsByTheLaneWeight)

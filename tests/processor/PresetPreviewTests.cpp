@@ -2,7 +2,10 @@
 #include "support/TestEnvironment.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -501,6 +504,92 @@ TEST_F (PresetPreview, WithdrawnOrInvalidRequestEndsOnTheNextBlock)
     processor->renderPresetPreview (block);
     EXPECT_FALSE (processor->previewActive.load());
     EXPECT_FALSE (processor->previewSuspendsSequencer.load());
+}
+
+TEST_F (PresetPreview, AStepLengthThatIsNoLengthStartsNothing)
+{
+    for (const auto samplesPerStep : { 0.0, -5512.5, std::nan (""), std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (samplesPerStep);
+        EXPECT_FALSE (processor->startPresetPreview (makeItemPreview (tamzo::makeDefaultPattern(), samplesPerStep, 16), true));
+        EXPECT_FALSE (processor->previewActive.load());
+        EXPECT_FALSE (processor->previewSuspendsSequencer.load());
+        EXPECT_FALSE (processor->previewRequest.valid);
+    }
+
+    EXPECT_TRUE (processor->startPresetPreview (makeItemPreview (tamzo::makeDefaultPattern(), 5512.5, 16), true));
+}
+
+TEST_F (PresetPreview, APreviewKeepsItsTimingPastTheRangeOfAnInt)
+{
+    Processor::Pattern pattern;
+    for (auto& lane : pattern.lanes)
+        clearLane (lane);
+    for (int step = 0; step < 16; ++step)
+        pattern.lanes[1].steps[(size_t) step].active = true;
+    processor->startPresetPreview (makeItemPreview (pattern, 256.0, 16), true);
+    run (512, 512);
+
+    // As after 13.5 hours at 44.1 kHz.
+    constexpr std::int64_t lateStart = (std::int64_t { 1 } << 31) - 1024;
+    processor->previewPosition.store (lateStart);
+    const auto hits = run (512, 8 * 512);
+
+    EXPECT_GT (processor->previewPosition.load(), (std::int64_t) std::numeric_limits<int>::max());
+    ASSERT_EQ (hits.size(), 16u);
+    for (size_t i = 0; i < hits.size(); ++i)
+        EXPECT_EQ (hits[i].position, lateStart + 256 * (std::int64_t) i);
+}
+
+// The block that ends a preview and a new request racing it: the request always plays.
+TEST_F (PresetPreview, AStartWhileThePreviousPreviewEndsIsKept)
+{
+    constexpr int blockSize = 4096, starts = 400;
+    std::atomic<bool> stop { false };
+    std::atomic<int> newHits { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        while (! stop.load())
+        {
+            if (! processor->previewActive.load())
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            block.clear();
+            processor->renderPresetPreview (block);
+            for (const auto& e : processor->previewTriggerEvents)
+                if (e.voice == 5)
+                    ++newHits;
+        }
+    });
+
+    // The first preview lasts one block; the second starts once that block has begun.
+    auto ending = makeTexturePreview (0, {});
+    ending.lengthSamples = blockSize;
+    const auto next = makeTexturePreview (5, {});
+
+    auto missed = 0;
+    for (int i = 0; i < starts; ++i)
+    {
+        processor->startPresetPreview (ending, false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (processor->previewPosition.load() < blockSize && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+
+        processor->startPresetPreview (next, false);
+        const auto heardBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (250);
+        while (newHits.load() <= i - missed && std::chrono::steady_clock::now() < heardBy)
+            std::this_thread::yield();
+        if (newHits.load() <= i - missed && ++missed > 20)
+            break;
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (missed, 0) << "of " << starts << " starts";
 }
 
 //==============================================================================

@@ -94,8 +94,10 @@ void PLOVEKAudioProcessor::prepareToPlay (double sampleRate, int)
     reserveAtLeast (pendingSequencerTriggers, pendingSequencerTriggerCapacity);
     midiPassThroughBuffer.ensureSize (midiPassThroughStorageBytes);
 
-    // Hits carried over were timed for the old rate and for voices that were just reset.
+    // Hits carried over or played ahead were timed for the old rate and for voices that were just reset.
     pendingSequencerTriggers.clear();
+    stepPlayedAhead = {};
+    lastFiredSerial = noStepSerial;
 }
 
 //==============================================================================

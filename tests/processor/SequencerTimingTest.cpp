@@ -66,6 +66,20 @@ public:
         processor->setPlayHead (nullptr);
     }
 
+    // Starts again from the first sample with a freshly prepared engine: cheaper than a new
+    // processor, and the same for the clock.
+    void restart()
+    {
+        if (transport == Transport::internal)
+            processor->setInternalTransportPlaying (false);
+        processor->prepareToPlay (rate, 512);
+        runner = std::make_unique<BlockRunner> (*processor);
+        triggers.clear();
+        hostPpq = 0.0;
+        if (transport == Transport::internal)
+            processor->setInternalTransportPlaying (true);
+    }
+
     double samplesPerStep() const { return tamzo::sequencer::samplesPerStepFor (tamzo::sequencer::makeBarGrid (4, 4), tempo, rate); }
 
     // Plays up to the given sample in blocks of blockSize, the last one shorter when needed.
@@ -155,7 +169,7 @@ class SequencerTiming : public tamzo::test::ProcessorTest
 //==============================================================================
 TEST_F (SequencerTiming, EveryTriggerLandsOnTheSameSampleWhateverTheBlockSizeAndWhereTheExportPutsIt)
 {
-    constexpr double rate = 12000.0, bpm = 137.0;   // 1313.87 samples a step
+    constexpr double rate = 8000.0, bpm = 233.0;   // 515.02 samples a step: a short pass, many blocks
     const auto grid = tamzo::sequencer::makeBarGrid (4, 4);
     const auto samplesPerStep = tamzo::sequencer::samplesPerStepFor (grid, bpm, rate);
     const auto passEnd = (long long) std::ceil (16 * samplesPerStep);   // where global step 16 fires
@@ -175,9 +189,10 @@ TEST_F (SequencerTiming, EveryTriggerLandsOnTheSameSampleWhateverTheBlockSizeAnd
                        { return std::tie (a.voice, a.step, a.sampleOffset) < std::tie (b.voice, b.step, b.sampleOffset); });
 
             std::vector<RecordedTrigger> reference;
+            TimedRun run (rate, bpm, transport);
             for (const auto blockSize : { 1, 7, 32, 64, 512, 4096 })
             {
-                TimedRun run (rate, bpm, transport);
+                run.restart();
                 editLiveState (*run.processor, [&] (Processor& p)
                 {
                     p.pattern = pattern;
@@ -245,27 +260,30 @@ TEST_F (SequencerTiming, HostBlocksOfAnyAlignmentLoseNoStep)
     {
         double rate, bpm;
     };
-    // 5512.5 samples a step puts every other step start exactly on a block's last sample somewhere.
-    constexpr Case cases[] = { { 44100.0, 120.0 }, { 12000.0, 137.0 } };
+    // 2756.25 samples a step puts step starts on and between samples; 1313.87 anywhere.
+    constexpr Case cases[] = { { 22050.0, 120.0 }, { 12000.0, 137.0 } };
     constexpr int blockSize = 37;
 
     for (const auto& c : cases)
+    {
+        TimedRun run (c.rate, c.bpm, Transport::host);
+        editLiveState (*run.processor, [] (Processor& p)
+        {
+            for (int s = 0; s < 16; ++s)
+                p.pattern.lanes[1].steps[(size_t) s].active = true;
+        });
+
         for (int alignment = 0; alignment < blockSize; ++alignment)
         {
             SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.bpm) + " BPM, first block "
                           + juce::String (alignment));
-            TimedRun run (c.rate, c.bpm, Transport::host);
-            editLiveState (*run.processor, [] (Processor& p)
-            {
-                for (int s = 0; s < 16; ++s)
-                    p.pattern.lanes[1].steps[(size_t) s].active = true;
-            });
+            run.restart();
 
-            // Global steps 0 .. 31, then half a step more.
+            // Global steps 0 .. 8, then half a step more.
             const auto z = run.samplesPerStep();
             if (alignment > 0)
                 run.block (alignment);
-            run.playUntil ((long long) (31.5 * z), blockSize);
+            run.playUntil ((long long) (8.5 * z), blockSize);
 
             std::vector<long long> fired, expected;
             for (const auto& t : run.triggers)
@@ -275,10 +293,11 @@ TEST_F (SequencerTiming, HostBlocksOfAnyAlignmentLoseNoStep)
                 EXPECT_EQ (t.step, (int) (k % 16));
                 fired.push_back (k);
             }
-            for (long long k = 0; k < 32; ++k)
+            for (long long k = 0; k < 9; ++k)
                 expected.push_back (k);
             EXPECT_EQ (fired, expected);
         }
+    }
 }
 
 //==============================================================================

@@ -13,7 +13,6 @@ using Processor = PLOVEKAudioProcessor;
 using tamzo::test::BlockRunner;
 using tamzo::test::editLiveState;
 using tamzo::test::RecordedTrigger;
-using RollTiming = Processor::StepData::RollTiming;
 
 enum class Transport
 {
@@ -115,46 +114,6 @@ public:
     std::vector<RecordedTrigger> triggers;
 };
 
-// Lanes of 16, 12 and 5 steps with rolls, swung rolls and glued steps, several on swung steps.
-void setUpPolymetricPattern (Processor::Pattern& pattern)
-{
-    pattern = tamzo::test::makeEmptyPattern();
-
-    auto& kick = pattern.lanes[0];   // 16 steps
-    for (auto s : { 0, 3, 5, 6, 8, 11, 13, 14 })
-        kick.steps[(size_t) s].active = true;
-    kick.steps[6].rollDivision = 3;
-    kick.steps[6].rollGlueLength = 2;
-    kick.steps[13].rollDivision = 2;
-
-    auto& hat = pattern.lanes[2];    // 12 steps
-    hat.activeLength = 12;
-    for (int s = 0; s < 12; ++s)
-    {
-        hat.steps[(size_t) s].active = true;
-        hat.steps[(size_t) s].velocity = 0.3f + 0.05f * (float) s;
-    }
-    hat.steps[5].rollDivision = 16;
-    hat.steps[5].rollTiming = RollTiming::swing;
-    hat.steps[7].rollDivision = 4;
-    hat.steps[7].rollGlueLength = 2;
-    hat.steps[9].rollDivision = 6;
-    hat.steps[9].rollGlueLength = 3;
-
-    auto& openHat = pattern.lanes[3];   // 16 steps, only swung ones
-    for (auto s : { 1, 7, 15 })
-        openHat.steps[(size_t) s].active = true;
-
-    auto& tom = pattern.lanes[7];    // 5 steps
-    tom.activeLength = 5;
-    tom.steps[0].active = true;
-    tom.steps[1].active = true;
-    tom.steps[1].rollDivision = 8;
-    tom.steps[1].rollGlueLength = 4;
-    tom.steps[1].rollTiming = RollTiming::swing;
-    tom.steps[1].pitch = 0.8f;
-}
-
 bool sameHitWithinOneSample (const RecordedTrigger& live, const Processor::TriggerEvent& exported)
 {
     return live.voice == exported.voice && live.step == exported.step && std::abs (live.position - exported.sampleOffset) <= 1
@@ -179,8 +138,7 @@ TEST_F (SequencerTiming, EveryTriggerLandsOnTheSameSampleWhateverTheBlockSizeAnd
         {
             SCOPED_TRACE (juce::String (nameOf (transport)) + ", swing " + juce::String (swing));
 
-            Processor::Pattern pattern;
-            setUpPolymetricPattern (pattern);
+            const auto pattern = tamzo::test::makePolymetricPattern();
 
             // Matched lane by lane: hits a sample apart may swap places between lanes.
             std::vector<Processor::TriggerEvent> exported;

@@ -288,41 +288,6 @@ TEST_F (StepSequencer, GlobalCountWrapsWhereAllLanesMeet)
 }
 
 //==============================================================================
-// A pattern that exercises everything that carries across block boundaries.
-void setUpBusyPattern (Processor& p)
-{
-    p.pattern = tamzo::test::makeEmptyPattern();
-    p.swing = 0.8f;
-    p.internalTempoBpm = 137.0;
-
-    auto& kick = p.pattern.lanes[0];   // 16 steps
-    for (auto s : { 0, 3, 6, 8, 11, 14 })
-        kick.steps[(size_t) s].active = true;
-    kick.steps[6].rollDivision = 3;
-    kick.steps[6].rollGlueLength = 2;
-
-    auto& hat = p.pattern.lanes[2];    // 12 steps
-    hat.activeLength = 12;
-    for (int s = 0; s < 12; ++s)
-    {
-        hat.steps[(size_t) s].active = true;
-        hat.steps[(size_t) s].velocity = 0.3f + 0.05f * (float) s;
-    }
-    hat.steps[5].rollDivision = 16;
-    hat.steps[5].rollTiming = RollTiming::swing;
-    hat.steps[9].rollDivision = 6;
-    hat.steps[9].rollGlueLength = 3;
-
-    auto& tom = p.pattern.lanes[7];    // 5 steps
-    tom.activeLength = 5;
-    tom.steps[0].active = true;
-    tom.steps[1].active = true;
-    tom.steps[1].rollDivision = 8;
-    tom.steps[1].rollGlueLength = 4;   // cut to the lane's end: 4 steps fit
-    tom.steps[1].rollTiming = RollTiming::swing;
-    tom.steps[1].pitch = 0.8f;
-}
-
 TEST_F (StepSequencer, TriggerPositionsDoNotDependOnTheBlockSize)
 {
     // 1313.9 samples a step at 12 kHz: four bars.
@@ -333,7 +298,12 @@ TEST_F (StepSequencer, TriggerPositionsDoNotDependOnTheBlockSize)
     for (const auto blockSize : { 4096, 512, 64, 7, 1 })
     {
         auto p = makePreparedProcessor (rate);
-        editLiveState (*p, setUpBusyPattern);
+        editLiveState (*p, [] (Processor& live)
+        {
+            live.pattern = tamzo::test::makePolymetricPattern();
+            live.swing = 0.8f;
+            live.internalTempoBpm = 137.0;
+        });
         p->setInternalTransportPlaying (true);
 
         BlockRunner runner (*p);

@@ -56,6 +56,10 @@ void editLiveState (PLOVEKAudioProcessor& processor, Edit&& edit)
 // A pattern with nothing active, every lane at the given length, one bar.
 PLOVEKAudioProcessor::Pattern makeEmptyPattern (int laneLength = 16);
 
+// One bar whose lanes of 16, 12 and 5 steps carry rolls, swung rolls and glued steps, several
+// of them on swung steps: everything that crosses block boundaries.
+PLOVEKAudioProcessor::Pattern makePolymetricPattern();
+
 // A play head that reports what the test sets.
 class FakePlayHead : public juce::AudioPlayHead
 {

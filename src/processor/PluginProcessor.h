@@ -387,7 +387,6 @@ private:
         double samplesPerStep = 5512.5;
         int wrap = 16;
         bool positionRestarted = false;   // the host started or jumped back
-        double loopEndPpq = std::numeric_limits<double>::infinity();
     };
 
     void applyPendingParameterChanges() noexcept;

@@ -322,11 +322,6 @@ void PLOVEKAudioProcessor::readHostTransport (int numSamples)
     clock.hasPpq = ppq.hasValue() && std::isfinite (*ppq);
     clock.ppq = clock.hasPpq ? *ppq : 0.0;
 
-    if (position->getIsLooping())
-        if (const auto loop = position->getLoopPoints())
-            if (std::isfinite (loop->ppqStart) && std::isfinite (loop->ppqEnd) && loop->ppqEnd > loop->ppqStart)
-                clock.loopEndPpq = loop->ppqEnd;
-
     const auto signature = position->getTimeSignature();
     if (signature.hasValue())
     {
@@ -619,11 +614,6 @@ void PLOVEKAudioProcessor::scheduleEarlyLanesOfNextStep (int numSamples, const t
     // The sample at which the countdown reaches the step, counted from this block's start.
     const auto gridTime = numSamples + std::max (0.0, std::ceil (samplesUntilNextStep));
     if (gridTime - swingTiming.shiftSamples >= numSamples)
-        return;
-
-    // A looping host goes back to the loop's start before it reaches a step at or past its end.
-    if (clock.hostDriven && clock.hasPpq && clock.ppq < clock.loopEndPpq
-        && (double) nextStepSerial * clock.quartersPerStep >= clock.loopEndPpq - 1.0e-9)
         return;
 
     if (stepPlayedAhead.serial != nextStepSerial)

@@ -1,41 +1,14 @@
 #include "ui/sound/SegmentLabels.h"
 #include "ui/sound/SoundPanelFixture.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
 using Rect = juce::Rectangle<int>;
+using tamzo::test::RepaintRecorder;
 
 namespace
 {
-// A window that records every region repainted inside it (see the editor shell's tests).
-struct RepaintRecorder : public juce::Component
-{
-    RepaintRecorder (juce::Component& child, int w, int h)
-    {
-        setSize (w, h);
-        addAndMakeVisible (child);
-        setOpaque (true);
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    void settle()
-    {
-        for (int i = 0; i < 40; ++i)
-        {
-            regions.clear();
-            tamzo::test::GuiTest::pump (60);
-            if (regions.isEmpty())
-                return;
-        }
-    }
-    // A whole-window expose from the X server is not a paint anybody asked for.
-    void paintOverChildren (juce::Graphics& g) override
-    {
-        if (g.getClipBounds() != getLocalBounds())
-            regions.add (g.getClipBounds());
-    }
-    juce::RectangleList<int> regions;
-};
-
 struct CountingSegment : public SegmentedControlComponent
 {
     int layouts = 0;

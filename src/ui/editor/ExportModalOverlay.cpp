@@ -107,8 +107,18 @@ void ExportModalOverlay::resized()
     titleLabel.setBounds (content.removeFromTop (juce::jmin (22, content.getHeight())));
     content.removeFromTop (juce::jmin (drawsExportTitle ? 16 : 6, content.getHeight()));
     const auto row = content.removeFromBottom (juce::jmin (39, content.getHeight()));
-    messageLabel.setBounds (content.withTrimmedBottom (juce::jmin (6, content.getHeight())));
-    detailLabel.setBounds ({});
+    auto textArea = content.withTrimmedBottom (juce::jmin (6, content.getHeight()));
+    if (detailLabel.isVisible())
+    {
+        // No prompt uses the detail yet; it takes the lower half of the text area.
+        messageLabel.setBounds (textArea.removeFromTop (textArea.getHeight() / 2));
+        detailLabel.setBounds (textArea.withTrimmedTop (juce::jmin (4, textArea.getHeight())));
+    }
+    else
+    {
+        messageLabel.setBounds (textArea);
+        detailLabel.setBounds ({});
+    }
 
     const auto has = [this] (const char* a, const char* b)
     {

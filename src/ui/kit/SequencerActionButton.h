@@ -25,6 +25,9 @@ public:
     void setIcon (std::unique_ptr<juce::Drawable> newIcon, float size, float gap);
     void setCaption (std::unique_ptr<juce::Drawable> newCaption, float height, float yOffset = 0.0f);
 
+    bool hasModalStyle() const { return modalStyle; }
+    bool hasCustomFill() const { return useCustomFill; }
+    juce::Colour getFillColour() const { return fillColour; }
     juce::Drawable* getCaption() const { return caption.get(); }
     float getCaptionHeight() const { return captionHeight; }
 

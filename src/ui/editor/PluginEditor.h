@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/browser/CustomPresetMenuComponent.h"
+#include "ui/browser/LibraryIdentity.h"
 #include "ui/browser/PresetBrowserComponent.h"
 #include "ui/browser/PresetBrowserStripComponent.h"
 #include "ui/browser/PresetMetadataIndex.h"
@@ -102,6 +103,8 @@ public:
     void refreshMutateControl();
     void refreshCustomPresetMenu();
     void refreshBrowserStrip();
+    std::vector<CustomPresetMenuComponent::PresetEntry> getCustomPresetEntriesForCategory (const juce::String& category) const;
+    void syncCurrentCustomPresetIdentityFromProcessor();
     void refreshDynamicControls();
 
     //==============================================================================
@@ -167,11 +170,7 @@ public:
     SoundsMenuLookAndFeel* getMenuLookAndFeel() const { return soundsMenuLookAndFeel.get(); }
 
     // The names shown in the strip, upper-case, "-" where a name is not known.
-    struct CurrentPatchParts
-    {
-        juce::String patchName { "-" }, kitName { "-" }, sequenceName { "-" };
-        std::array<juce::String, tamzo::numVoices> drumNames { "-", "-", "-", "-", "-", "-", "-", "-", "-" };
-    };
+    using CurrentPatchParts = tamzo::ui::LibraryNames;
 
 private:
     bool initialKeyboardFocusRequested = false;
@@ -246,6 +245,9 @@ private:
     std::map<juce::String, std::vector<CustomPresetMenuComponent::PresetEntry>> customPresetEntriesByCategory;
     std::array<juce::ValueTree, tamzo::numVoices> perPadResetStates;
     CurrentPatchParts currentPatchParts;
+    // The factory-only listing the preset menu falls back on before an index exists; the factory
+    // list never changes, so it is built once.
+    mutable std::shared_ptr<const PresetMetadataSnapshot> factoryOnlySnapshot;
 
     tamzo::ui::MeterBallistics meterBallistics;
     int refreshCount = 0, lastRefreshFlags = 0;

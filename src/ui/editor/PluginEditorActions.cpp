@@ -124,8 +124,6 @@ void PLOVEKAudioProcessorEditor::showTimeSignatureMenu() {}
 void PLOVEKAudioProcessorEditor::mutateSelectedDrum (float) {}
 void PLOVEKAudioProcessorEditor::resetSelectedDrum() {}
 void PLOVEKAudioProcessorEditor::refreshMutateControl() {}
-void PLOVEKAudioProcessorEditor::refreshCustomPresetMenu() {}
-void PLOVEKAudioProcessorEditor::refreshBrowserStrip() {}
 void PLOVEKAudioProcessorEditor::openPresetBrowser() {}
 void PLOVEKAudioProcessorEditor::openKitBrowser() {}
 void PLOVEKAudioProcessorEditor::openDrumPresetBrowser() {}

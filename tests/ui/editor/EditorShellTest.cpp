@@ -447,6 +447,7 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
     window.settle();
 
     pump (1000); // about thirty ticks of the editor timer
+    window.awaitEarlierRepaints();
     EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
 
     // A pad change repaints the pads that changed, not the window.

@@ -227,6 +227,7 @@ TEST_F (GuiSoundPanelRefresh, ASecondRefreshRepaintsNothingRebuildsNothingAndLay
 
         panel->refreshFromVoiceState();
         pump (120);
+        window.awaitEarlierRepaints();
         EXPECT_EQ (panel->getLayoutPassCount(), layouts) << voice;
         EXPECT_EQ (panel->osc1WaveformSegment.getButton (0), firstShape) << voice;
         EXPECT_EQ (panel->noiseTypeSegment.getButton (0), firstNoise) << voice;

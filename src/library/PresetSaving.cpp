@@ -55,12 +55,12 @@ void setContentHashLast (juce::ValueTree& document, const juce::String& hash)
     document.setProperty (contentHashKey, hash, nullptr);
 }
 
-// Factory content, or an asset that says it is: never written over.
-bool isProtected (const AssetOrigin& origin)
-{
-    return origin.isFactory || origin.assetId.trim().startsWithIgnoreCase ("factory-");
-}
 } // namespace
+
+bool TamzoPresetManager::AssetOrigin::isProtected() const
+{
+    return isFactory || assetId.trim().startsWithIgnoreCase ("factory-");
+}
 
 juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, const juce::String& name,
                                                        const juce::String& category) const
@@ -203,7 +203,7 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
                                          : "The current Sequence has no saved library origin. Use Save As first.");
 
     // A separate save keeps the change to the current patch, which is pointed at what is written.
-    const bool separate = mode != SharedAssetSaveMode::UpdateShared || isProtected (origin);
+    const bool separate = mode != SharedAssetSaveMode::UpdateShared || origin.isProtected();
     const auto snapshot = processor.captureCurrentStateSnapshot();
 
     auto id = origin.assetId;
@@ -216,7 +216,7 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
     if (! isKit)
         fork = fork || separate;
     else if (separate && ! fork)
-        fork = isProtected (origin)
+        fork = origin.isProtected()
                || (currentKitDiffersFromOrigin()
                    && buildDependencyIndex().otherPatchCountForKit (origin.assetId, workingOrigins.patch.assetId) > 0);
 
@@ -287,7 +287,7 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
     if (drumOrigin.assetId.isEmpty())
         return juce::Result::fail ("The current Drum has no saved library origin. Use Save As first.");
 
-    const bool drumProtected = isProtected (drumOrigin);
+    const bool drumProtected = drumOrigin.isProtected();
     if (drumProtected)
         mode = SharedAssetSaveMode::KeepLocal;
 
@@ -302,7 +302,7 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
 
     const auto& kitOrigin = workingOrigins.kit;
     const auto dependencies = buildDependencyIndex();
-    const bool kitNeedsCopy = isProtected (kitOrigin)
+    const bool kitNeedsCopy = kitOrigin.isProtected()
                               || dependencies.otherPatchCountForKit (kitOrigin.assetId, workingOrigins.patch.assetId) > 0;
 
     // Unchanged when the stored drum sounds like the lane, or when neither moved since the load

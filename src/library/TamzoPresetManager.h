@@ -67,6 +67,10 @@ public:
         juce::File file;
         juce::ValueTree state;
         bool isFactory = false;
+
+        // Factory content, by its flag or by an id beginning "factory-" in any letter case: never
+        // written over, only copied.
+        bool isProtected() const;
     };
 
     struct WorkingOrigins

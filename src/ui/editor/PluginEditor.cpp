@@ -1,5 +1,6 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "ui/browser/BrowserStyle.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
@@ -62,6 +63,8 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
 
     soundsMenuLookAndFeel = std::make_shared<SoundsMenuLookAndFeel>();
     alertLookAndFeel = std::make_unique<TamzoAlertLookAndFeel>();
+    showAlert = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+    { tamzo::ui::showTamzoMessageBoxAsync (icon, title, message); };
     juce::LookAndFeel::setDefaultLookAndFeel (alertLookAndFeel.get());
 
     setSize (editorWidth, editorHeight);
@@ -167,13 +170,13 @@ void PLOVEKAudioProcessorEditor::configureChildren()
     libraryPromptOverlay.setVisible (false);
     libraryPromptOverlay.onVisibilityChanged = [this] (bool) { updateOverlayZOrder(); };
 
-    loadKitButton.onClick = [this] { showKitLoadMenu(); };
-    saveKitButton.onClick = [this] { showKitSaveMenu(); };
+    loadKitButton.onClick = [this] { showLoadKitMenu(); };
+    saveKitButton.onClick = [this] { showSaveKitMenu(); };
     exportButton.onClick = [this] { sequencerPanel.showExportChoiceModal(); };
     randomButton.onClick = [this] { handleRandomButton(); };
     clearButton.onClick = [this] { sequencerPanel.clearPatternAction(); };
-    loadSequenceButton.onClick = [this] { showSequenceLoadMenu(); };
-    saveSequenceButton.onClick = [this] { showSequenceSaveMenu(); };
+    loadSequenceButton.onClick = [this] { showLoadSequenceMenu(); };
+    saveSequenceButton.onClick = [this] { showSaveSequenceMenu(); };
     mutateControl.onMutate = [this] (float amount) { mutateSelectedDrum (amount); };
     mutateControl.onReset = [this] { resetSelectedDrum(); };
     mutateControl.onMutateReleased = [this] { header.triggerGlitch(); };
@@ -257,11 +260,12 @@ void PLOVEKAudioProcessorEditor::handleMetadataSnapshot()
         control->setEnabled (true);
 }
 
-void PLOVEKAudioProcessorEditor::showEditorMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult)
+void PLOVEKAudioProcessorEditor::showEditorMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult,
+                                                 juce::PopupMenu::Options options)
 {
     menu.setLookAndFeel (soundsMenuLookAndFeel.get());
     // The callback owns a share of the look: JUCE destroys it only after the menu's window.
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+    menu.showMenuAsync (options.withTargetComponent (&target),
                         [keepLook = soundsMenuLookAndFeel, safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this),
                          onResult = std::move (onResult)] (int result)
                         {

@@ -10,6 +10,7 @@
 #include "ui/editor/ExportModalOverlay.h"
 #include "ui/editor/MeterBallistics.h"
 #include "ui/editor/MutateControlComponent.h"
+#include "ui/editor/SaveDialog.h"
 #include "ui/editor/SequencerBarPromptOverlay.h"
 #include "ui/kit/HeaderComponent.h"
 #include "ui/kit/ImageSlidersAndToggles.h"
@@ -139,14 +140,26 @@ public:
     void showSaveEntireKitAs();
     void showSaveSequenceAs();
     void showSaveSelectedDrumAs (int lane);
-    void showKitLoadMenu();
-    void showKitSaveMenu();
-    void showSequenceLoadMenu();
-    void showSequenceSaveMenu();
+    // The patch write of every patch save: an empty text on success, else what failed.
+    juce::String savePatchAndMaybeLinkedKit (const juce::File& file, const juce::String& name, const juce::String& category);
+    // Makes a saved patch the current identity and refreshes the header, the browser and the preset menu.
+    void commitSavedCustomPresetState (const juce::File& file, const juce::String& name, const juce::String& category);
+    // Lists the kit, drum (of `lane`) or sequence just saved in the browser and selects it there.
+    void publishCurrentSharedAssetLibraryMutation (TamzoPresetManager::PresetFileType type, int lane);
+    void showLoadKitMenu();
+    void showSaveKitMenu();
+    void showLoadSequenceMenu();
+    void showSaveSequenceMenu();
+
+    // The save-as dialogs open through this; tests answer in place of the platform's dialog.
+    tamzo::ui::SaveDialogLauncher launchSaveDialog = tamzo::ui::launchNativeSaveDialog;
+    // A failed save is shown through this: the non-blocking alert unless a test listens instead.
+    std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showAlert;
 
     // Shows a popup menu in the editor's menu look. The look stays alive until that menu's window is
     // gone, even when the editor closes first: JUCE deletes a dismissed menu's window later.
-    void showEditorMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult);
+    void showEditorMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult,
+                         juce::PopupMenu::Options options = {});
 
     //==============================================================================
     // The output meter the timer feeds; the sound panel provides it.
@@ -168,6 +181,9 @@ public:
     juce::Rectangle<int> getBackdropBounds() const { return backdropBounds; }
     const std::shared_ptr<PresetMetadataIndex>& getPresetMetadataIndex() const { return presetMetadataIndex; }
     SoundsMenuLookAndFeel* getMenuLookAndFeel() const { return soundsMenuLookAndFeel.get(); }
+    const juce::File& getCurrentCustomPresetFile() const { return currentCustomPresetFile; }
+    const juce::String& getCurrentCustomPresetCategory() const { return currentCustomPresetCategory; }
+    bool hasOpenSaveDialog() const { return saveFileChooser != nullptr; }
 
     // The names shown in the strip, upper-case, "-" where a name is not known.
     using CurrentPatchParts = tamzo::ui::LibraryNames;
@@ -213,6 +229,7 @@ private:
     std::unique_ptr<TamzoAlertLookAndFeel> alertLookAndFeel;
 
 public:
+    const CurrentPatchParts& getCurrentPatchParts() const { return currentPatchParts; }
     SoundDesignPanel soundDesignPanel;
     SequencerPanel sequencerPanel;
 
@@ -241,7 +258,7 @@ private:
     juce::String currentCustomPresetCategory { "FACTORY" };
     bool customPresetLoadInProgress = false;
     bool libraryIndexReady = false;
-    std::unique_ptr<juce::FileChooser> saveFileChooser;
+    std::unique_ptr<tamzo::ui::SaveDialog> saveFileChooser;
     std::map<juce::String, std::vector<CustomPresetMenuComponent::PresetEntry>> customPresetEntriesByCategory;
     std::array<juce::ValueTree, tamzo::numVoices> perPadResetStates;
     CurrentPatchParts currentPatchParts;
@@ -256,6 +273,20 @@ private:
     std::vector<juce::Component*> frontOrder();
     // The sequencer panel's own overlays, which the editor holds as its children.
     std::vector<juce::Component*> sequencerPanelOverlays();
+
+    // The saves' shared steps (PluginEditorSaves.cpp, PluginEditorSaveAs.cpp).
+    void finishSharedAssetSave (TamzoPresetManager::PresetFileType type, int lane, TamzoPresetManager::SharedAssetSaveMode mode);
+    void showSharedAssetPrompt (TamzoPresetManager::PresetFileType type, int lane, bool isProtected, const juce::String& message,
+                                juce::StringArray labels);
+    void showSharedAssetFailure (const juce::String& error);
+    using OnSaveDialogChosen = std::function<void (PLOVEKAudioProcessorEditor&, const juce::File& chosen, const juce::String& chosenName)>;
+    void showSaveDialog (const tamzo::ui::SaveDialogRequest& request, const juce::String& suggestedName, OnSaveDialogChosen onChosen);
+    void showAssetSaveAs (TamzoPresetManager::PresetFileType type, int lane, const juce::String& suggestedName);
+    // Writes the kit, drum or sequence as a new asset, records it as the item's origin and links it; the
+    // error text, or empty.
+    juce::String saveAssetAs (TamzoPresetManager::PresetFileType type, int lane, const juce::File& chosen,
+                              const juce::String& chosenName);
+    void updateSavedPartName (TamzoPresetManager::PresetFileType type, int lane);
 
     void addChildrenInOrder();
     void configureChildren();

@@ -130,18 +130,6 @@ void PLOVEKAudioProcessorEditor::openDrumPresetBrowser() {}
 void PLOVEKAudioProcessorEditor::openSequenceBrowser() {}
 void PLOVEKAudioProcessorEditor::navigateCustomPreset (int) {}
 void PLOVEKAudioProcessorEditor::handleBrowserItemLoaded (PresetBrowserComponent::BrowserTab, const PresetBrowserComponent::BrowserItem*) {}
-void PLOVEKAudioProcessorEditor::saveCurrentCustomPreset() {}
-void PLOVEKAudioProcessorEditor::saveEntireKit() {}
-void PLOVEKAudioProcessorEditor::saveSequence() {}
-void PLOVEKAudioProcessorEditor::saveSelectedDrum (int) {}
-void PLOVEKAudioProcessorEditor::showSaveCustomPresetAs() {}
-void PLOVEKAudioProcessorEditor::showSaveEntireKitAs() {}
-void PLOVEKAudioProcessorEditor::showSaveSequenceAs() {}
-void PLOVEKAudioProcessorEditor::showSaveSelectedDrumAs (int) {}
-void PLOVEKAudioProcessorEditor::showKitLoadMenu() {}
-void PLOVEKAudioProcessorEditor::showKitSaveMenu() {}
-void PLOVEKAudioProcessorEditor::showSequenceLoadMenu() {}
-void PLOVEKAudioProcessorEditor::showSequenceSaveMenu() {}
 
 void PLOVEKAudioProcessorEditor::handleBrowserSave (PresetBrowserComponent::BrowserTab tab, int lane)
 {

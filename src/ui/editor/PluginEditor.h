@@ -276,8 +276,9 @@ private:
 
     // The saves' shared steps (PluginEditorSaves.cpp, PluginEditorSaveAs.cpp).
     void finishSharedAssetSave (TamzoPresetManager::PresetFileType type, int lane, TamzoPresetManager::SharedAssetSaveMode mode);
-    void showSharedAssetPrompt (TamzoPresetManager::PresetFileType type, int lane, bool isProtected, const juce::String& message,
-                                juce::StringArray labels);
+    // Saves at once an item nobody else uses, else asks first: the protected prompt before the shared one.
+    void saveOrAskFirst (TamzoPresetManager::PresetFileType type, int lane, bool isProtected, bool isShared,
+                         const juce::String& protectedMessage, const juce::String& sharedMessage, juce::StringArray sharedLabels);
     void showSharedAssetFailure (const juce::String& error);
     using OnSaveDialogChosen = std::function<void (PLOVEKAudioProcessorEditor&, const juce::File& chosen, const juce::String& chosenName)>;
     void showSaveDialog (const tamzo::ui::SaveDialogRequest& request, const juce::String& suggestedName, OnSaveDialogChosen onChosen);

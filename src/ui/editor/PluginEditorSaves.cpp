@@ -82,23 +82,12 @@ void PLOVEKAudioProcessorEditor::saveEntireKit()
         return;
 
     const int others = otherPatchCountForKit (manager);
-    const bool isProtected = kit.isProtected();
-    if (! isProtected && others == 0)
-    {
-        finishSharedAssetSave (Type::Kit, -1, Mode::UpdateShared);
-        return;
-    }
-
     const auto name = kitPromptName (kit);
-    if (isProtected)
-        showSharedAssetPrompt (Type::Kit, -1, true,
-                               name + " is a protected factory Kit. Save these changes as a local Kit for this Patch?",
-                               { "ONLY THIS PATCH", "CANCEL" });
-    else
-        showSharedAssetPrompt (Type::Kit, -1, false,
-                               name + otherPatches (others)
-                                   + "Updating it will change those TAMZO library Patches; keeping it local will preserve them.",
-                               { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" });
+    saveOrAskFirst (Type::Kit, -1, kit.isProtected(), others > 0,
+                    name + " is a protected factory Kit. Save these changes as a local Kit for this Patch?",
+                    name + otherPatches (others)
+                        + "Updating it will change those TAMZO library Patches; keeping it local will preserve them.",
+                    { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" });
 }
 
 void PLOVEKAudioProcessorEditor::saveSequence()
@@ -115,22 +104,11 @@ void PLOVEKAudioProcessorEditor::saveSequence()
         return;
 
     const int others = otherPatchCountForSequence (manager);
-    const bool isProtected = sequence.isProtected();
-    if (! isProtected && others == 0)
-    {
-        finishSharedAssetSave (Type::Sequence, -1, Mode::UpdateShared);
-        return;
-    }
-
     const auto name = sequencePromptName (sequence);
-    if (isProtected)
-        showSharedAssetPrompt (Type::Sequence, -1, true,
-                               name + " is a protected factory Sequence. Save a local copy for this Patch?",
-                               { "ONLY THIS PATCH", "CANCEL" });
-    else
-        showSharedAssetPrompt (Type::Sequence, -1, false,
-                               name + otherPatches (others) + "Update every Patch using it, or keep the change only in this Patch?",
-                               { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" });
+    saveOrAskFirst (Type::Sequence, -1, sequence.isProtected(), others > 0,
+                    name + " is a protected factory Sequence. Save a local copy for this Patch?",
+                    name + otherPatches (others) + "Update every Patch using it, or keep the change only in this Patch?",
+                    { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" });
 }
 
 void PLOVEKAudioProcessorEditor::saveSelectedDrum (int lane)
@@ -153,31 +131,30 @@ void PLOVEKAudioProcessorEditor::saveSelectedDrum (int lane)
 
     const bool shared = manager.currentDrumIsShared (lane);
     const int kitOthers = otherPatchCountForKit (manager);
-    const bool isProtected = drum.isProtected();
-    // A drum of no one else stays with the current kit.
-    if (! shared && ! isProtected)
-    {
-        finishSharedAssetSave (Type::Drum, lane, Mode::KeepLocal);
-        return;
-    }
-
-    if (isProtected)
-        showSharedAssetPrompt (Type::Drum, lane, true, drum.name + " is a protected factory Drum. Save a local copy for this Kit?",
-                               { "SAVE A COPY", "CANCEL" });
-    else
-        showSharedAssetPrompt (Type::Drum, lane, false,
-                               drum.name + " is shared by other Kits or Patches. "
-                                   + "Update every reference, or keep the change only in the current context?",
-                               { "UPDATE ALL", kitOthers == 0 ? "ONLY THIS KIT" : "ONLY THIS PATCH", "CANCEL" });
+    saveOrAskFirst (Type::Drum, lane, drum.isProtected(), shared,
+                    drum.name + " is a protected factory Drum. Save a local copy for this Kit?",
+                    drum.name + " is shared by other Kits or Patches. "
+                        + "Update every reference, or keep the change only in the current context?",
+                    { "UPDATE ALL", kitOthers == 0 ? "ONLY THIS KIT" : "ONLY THIS PATCH", "CANCEL" });
 }
 
 //==============================================================================
-void PLOVEKAudioProcessorEditor::showSharedAssetPrompt (Type type, int lane, bool isProtected, const juce::String& message,
-                                                        juce::StringArray labels)
+void PLOVEKAudioProcessorEditor::saveOrAskFirst (Type type, int lane, bool isProtected, bool isShared,
+                                                 const juce::String& protectedMessage, const juce::String& sharedMessage,
+                                                 juce::StringArray sharedLabels)
 {
+    // Nobody else's: a kit or sequence is written where it is, a drum stays with the current kit.
+    if (! isProtected && ! isShared)
+    {
+        finishSharedAssetSave (type, lane, type == Type::Drum ? Mode::KeepLocal : Mode::UpdateShared);
+        return;
+    }
+
     const auto title = type == Type::Kit ? "SHARED KIT" : type == Type::Drum ? "SHARED DRUM" : "SHARED SEQUENCE";
+    juce::StringArray protectedLabels { type == Type::Drum ? "SAVE A COPY" : "ONLY THIS PATCH", "CANCEL" };
     const int cancelIndex = isProtected ? 1 : 2;
-    libraryPromptOverlay.show (title, message, std::move (labels),
+    libraryPromptOverlay.show (title, isProtected ? protectedMessage : sharedMessage,
+                               isProtected ? protectedLabels : sharedLabels,
                                [safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this), type, lane,
                                 isProtected, cancelIndex] (int choice)
                                {

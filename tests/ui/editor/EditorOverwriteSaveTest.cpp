@@ -54,11 +54,9 @@ protected:
         EXPECT_FALSE (promptShown());
         EXPECT_EQ (libraryFiles(), before);
     }
-};
 
-TEST_F (GuiEditorOverwriteSave, KitSavesDecideByOriginChangeAndUsersInThatOrder)
-{
-    struct Case
+    // One kit or sequence origin and what its SAVE does.
+    struct PartCase
     {
         const char* what;
         const char* id;
@@ -70,7 +68,59 @@ TEST_F (GuiEditorOverwriteSave, KitSavesDecideByOriginChangeAndUsersInThatOrder)
         juce::StringArray expectedButtons;
         bool writes;
     };
-    const Case cases[] = {
+
+    void runPartCases (Type type, const std::vector<PartCase>& cases)
+    {
+        const bool isKit = type == Type::Kit;
+        for (const auto& c : cases)
+        {
+            const auto storedName = juce::String (c.name).isEmpty() ? juce::String ("Nameless") : juce::String (c.name);
+            const auto file = isKit ? writeKit (c.id, storedName, c.role) : writeSequence (c.id, storedName, c.role);
+            for (int i = 0; i < c.otherPatches; ++i)
+                writePatchLinking (juce::String (c.id) + " user " + juce::String (i), isKit ? c.id : "", isKit ? "" : c.id);
+            loadUser (file, type);
+            auto& origin = isKit ? manager.workingOrigins.kit : manager.workingOrigins.sequence;
+            if (juce::String (c.name).isEmpty())
+                origin.name = {};
+            if (c.edited)
+                isKit ? editLane (2, 0.31f) : editSequence();
+            const auto before = libraryFiles();
+            const auto bytes = file.loadFileAsString();
+
+            isKit ? editor->saveEntireKit() : editor->saveSequence();
+            EXPECT_TRUE (alerts.empty()) << c.what;
+            EXPECT_TRUE (dialogs.empty()) << c.what;
+            if (c.expectedMessage != nullptr)
+            {
+                ASSERT_TRUE (promptShown()) << c.what;
+                EXPECT_EQ (editor->libraryPromptOverlay.titleLabel.getText(), isKit ? "SHARED KIT" : "SHARED SEQUENCE") << c.what;
+                EXPECT_EQ (editor->libraryPromptOverlay.messageLabel.getText(), juce::String (c.expectedMessage).toUpperCase())
+                    << c.what;
+                EXPECT_EQ (promptButtons(), c.expectedButtons) << c.what;
+                EXPECT_EQ (libraryFiles(), before) << c.what;
+                cancelPrompt();
+            }
+            else if (c.writes)
+            {
+                EXPECT_FALSE (promptShown()) << c.what;
+                EXPECT_NE (file.loadFileAsString(), bytes) << c.what;
+                if (isKit)
+                    EXPECT_EQ (readDocument (file)["assetRole"].toString(), "library") << c.what;
+                EXPECT_EQ (origin.assetId, c.id) << c.what;
+                const auto& parts = editor->getCurrentPatchParts();
+                EXPECT_EQ (isKit ? parts.kitName : parts.sequenceName, storedName.toUpperCase()) << c.what;
+            }
+            else
+            {
+                expectNothingHappened (before, c.what);
+            }
+        }
+    }
+};
+
+TEST_F (GuiEditorOverwriteSave, KitSavesDecideByOriginChangeAndUsersInThatOrder)
+{
+    runPartCases (Type::Kit, {
         { "unchanged library kit", "user-kit-same", "Same", "library", false, 2, nullptr, {}, false },
         { "unchanged internal kit", "user-kit-private", "Private", "internal", false, 0, nullptr, {}, true },
         { "edited kit of no other patch", "user-kit-alone", "Alone", nullptr, true, 0, nullptr, {}, true },
@@ -89,46 +139,7 @@ TEST_F (GuiEditorOverwriteSave, KitSavesDecideByOriginChangeAndUsersInThatOrder)
           "Current Kit is also used by 1 other Patch. Updating it will change those TAMZO library Patches; keeping it local "
           "will preserve them.",
           { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" }, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto kitFile = writeKit (c.id, juce::String (c.name).isEmpty() ? "Nameless" : c.name, c.role);
-        for (int i = 0; i < c.otherPatches; ++i)
-            writePatchLinking (juce::String (c.id) + " user " + juce::String (i), c.id);
-        loadUser (kitFile, Type::Kit);
-        if (juce::String (c.name).isEmpty())
-            manager.workingOrigins.kit.name = {};
-        if (c.edited)
-            editLane (2, 0.31f);
-        const auto before = libraryFiles();
-        const auto bytes = kitFile.loadFileAsString();
-
-        editor->saveEntireKit();
-        EXPECT_TRUE (alerts.empty()) << c.what;
-        EXPECT_TRUE (dialogs.empty()) << c.what;
-        if (c.expectedMessage != nullptr)
-        {
-            ASSERT_TRUE (promptShown()) << c.what;
-            EXPECT_EQ (editor->libraryPromptOverlay.titleLabel.getText(), "SHARED KIT") << c.what;
-            EXPECT_EQ (editor->libraryPromptOverlay.messageLabel.getText(), juce::String (c.expectedMessage).toUpperCase()) << c.what;
-            EXPECT_EQ (promptButtons(), c.expectedButtons) << c.what;
-            EXPECT_EQ (libraryFiles(), before) << c.what;
-            cancelPrompt();
-        }
-        else if (c.writes)
-        {
-            EXPECT_FALSE (promptShown()) << c.what;
-            EXPECT_NE (kitFile.loadFileAsString(), bytes) << c.what;
-            EXPECT_EQ (readDocument (kitFile)["assetRole"].toString(), "library") << c.what;
-            EXPECT_EQ (manager.workingOrigins.kit.assetId, c.id) << c.what;
-            EXPECT_EQ (editor->getCurrentPatchParts().kitName, juce::String (c.name).toUpperCase()) << c.what;
-        }
-        else
-        {
-            expectNothingHappened (before, c.what);
-        }
-    }
+    });
 
     // No origin: the save-as dialog instead.
     manager.clearWorkingOriginsForHostState();
@@ -205,19 +216,7 @@ TEST_F (GuiEditorOverwriteSave, AFailedKitSaveChangesNothingAndSaysWhy)
 
 TEST_F (GuiEditorOverwriteSave, SequenceSavesNeverSaveAnUnchangedSequence)
 {
-    struct Case
-    {
-        const char* what;
-        const char* id;
-        const char* name;
-        const char* role;
-        bool edited;
-        int otherPatches;
-        const char* expectedMessage;
-        juce::StringArray expectedButtons;
-        bool writes;
-    };
-    const Case cases[] = {
+    runPartCases (Type::Sequence, {
         { "unchanged internal sequence", "user-sequence-private", "Private", "internal", false, 0, nullptr, {}, false },
         { "edited sequence of no other patch", "user-sequence-alone", "Alone", nullptr, true, 0, nullptr, {}, true },
         { "sequence of one other patch", "user-sequence-one", "One", nullptr, true, 1,
@@ -229,41 +228,7 @@ TEST_F (GuiEditorOverwriteSave, SequenceSavesNeverSaveAnUnchangedSequence)
           "Current Sequence is also used by 3 other Patches. Update every Patch using it, or keep the change only in this "
           "Patch?",
           { "UPDATE ALL", "ONLY THIS PATCH", "CANCEL" }, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto file = writeSequence (c.id, juce::String (c.name).isEmpty() ? "Nameless" : c.name, c.role);
-        for (int i = 0; i < c.otherPatches; ++i)
-            writePatchLinking (juce::String (c.id) + " user " + juce::String (i), {}, c.id);
-        loadUser (file, Type::Sequence);
-        if (juce::String (c.name).isEmpty())
-            manager.workingOrigins.sequence.name = {};
-        if (c.edited)
-            editSequence();
-        const auto before = libraryFiles();
-        const auto bytes = file.loadFileAsString();
-
-        editor->saveSequence();
-        EXPECT_TRUE (alerts.empty()) << c.what;
-        if (c.expectedMessage != nullptr)
-        {
-            ASSERT_TRUE (promptShown()) << c.what;
-            EXPECT_EQ (editor->libraryPromptOverlay.titleLabel.getText(), "SHARED SEQUENCE") << c.what;
-            EXPECT_EQ (editor->libraryPromptOverlay.messageLabel.getText(), juce::String (c.expectedMessage).toUpperCase()) << c.what;
-            EXPECT_EQ (promptButtons(), c.expectedButtons) << c.what;
-            cancelPrompt();
-        }
-        else if (c.writes)
-        {
-            EXPECT_NE (file.loadFileAsString(), bytes) << c.what;
-            EXPECT_EQ (editor->getCurrentPatchParts().sequenceName, juce::String (c.name).toUpperCase()) << c.what;
-        }
-        else
-        {
-            expectNothingHappened (before, c.what);
-        }
-    }
+    });
 }
 
 TEST_F (GuiEditorOverwriteSave, DrumSavesAskAboutSharedAndFactoryDrumsWithTheKitsButtons)

@@ -200,6 +200,25 @@ TEST_F (GuiEditorSaveAs, ADrumIsReadBackAndASequenceSaveWithoutAPatchFileRewrite
     EXPECT_EQ (editor->getCurrentPatchParts().sequenceName, "GROOVE");
 }
 
+TEST_F (GuiEditorSaveAs, ASavedPatchIsListedByARescanAndAKitSavedAsAfterwardsIsLinkedFromIt)
+{
+    editor->showSaveCustomPresetAs();
+    answerWithName ("Host");
+    const auto patchFile = userFile (Type::Patch, "Host.tamzopreset");
+    ASSERT_TRUE (patchFile.existsAsFile());
+    const auto patchId = readDocument (patchFile)["presetId"].toString();
+    auto& patches = editor->presetBrowser.patchItems;
+    pumpUntil ([&] { return ! patches["USER"].empty() && patches["USER"].front().id == patchId; });
+    ASSERT_FALSE (patches["USER"].empty());
+    EXPECT_EQ (patches["USER"].front().id, patchId);
+
+    editor->showSaveEntireKitAs();
+    answerWithName ("Fresh Kit");
+    ASSERT_TRUE (alerts.empty());
+    EXPECT_EQ (readDocument (patchFile)["linkedKitId"].toString(), manager.workingOrigins.kit.assetId);
+    EXPECT_EQ (readDocument (userFile (Type::Kit, "Fresh Kit.tamzokit"))["kitId"].toString(), manager.workingOrigins.kit.assetId);
+}
+
 TEST_F (GuiEditorSaveAs, ASecondDialogReplacesTheFirstAndACancelWritesNothing)
 {
     editor->showSaveEntireKitAs();

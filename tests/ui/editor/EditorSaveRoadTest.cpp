@@ -1,3 +1,4 @@
+#include "support/BlockRunner.h"
 #include "ui/editor/EditorSaveFixture.h"
 
 namespace
@@ -8,6 +9,39 @@ using Type = TamzoPresetManager::PresetFileType;
 juce::String kitHashOf (const juce::ValueTree& state)
 {
     return tamzo::presets::contentHash (tamzo::presets::buildSnapshotForPresetType (state, Type::Kit));
+}
+
+// One pad hit of the kick from the live state, MIDI mode so that no sequencer step joins in: its zero
+// crossings (which follow its pitch) and its level over the first 250 ms.
+struct Hit
+{
+    int crossings = 0;
+    float rms = 0.0f;
+};
+
+Hit measureKickHit (PLOVEKAudioProcessor& processor)
+{
+    processor.prepareToPlay (44100.0, 512);
+    processor.setSequencerMode (1);
+    processor.laneAuditionRequests[0].pendingCount.fetch_add (1);
+    tamzo::test::BlockRunner runner (processor);
+    Hit hit;
+    double sumOfSquares = 0.0;
+    float previous = 0.0f;
+    constexpr int blocks = 21;
+    for (int block = 0; block < blocks; ++block)
+    {
+        runner.runBlock (512);
+        const auto* samples = runner.lastBlock().getReadPointer (0);
+        for (int i = 0; i < 512; ++i)
+        {
+            hit.crossings += (previous < 0.0f) != (samples[i] < 0.0f) ? 1 : 0;
+            previous = samples[i];
+            sumOfSquares += samples[i] * samples[i];
+        }
+    }
+    hit.rms = (float) std::sqrt (sumOfSquares / (blocks * 512));
+    return hit;
 }
 
 class GuiEditorSaveRoad : public tamzo::test::EditorSaveTest
@@ -112,9 +146,19 @@ TEST_F (GuiEditorSaveRoad, AnEditedFactoryKitSavedForThisPatchAndThePatchSavedAn
     ASSERT_TRUE (library.loadUserPreset (kit.file, Type::Kit, -1, false).wasOk());
     EXPECT_EQ (kitHashOf (second->captureCurrentStateSnapshot()), savedKitHash);
 
-    ASSERT_TRUE (library.loadFactoryPreset (1, false));
+    ASSERT_TRUE (library.loadFactoryPreset (0, false));
+    const auto factoryHit = measureKickHit (*second);
     ASSERT_TRUE (library.loadBrowsablePresetFile (patchFile).wasOk());
     EXPECT_EQ (kitHashOf (second->captureCurrentStateSnapshot()), savedKitHash);
     EXPECT_EQ (library.workingOrigins.kit.assetId, kit.assetId);
+
+    // The loaded patch sounds as the edited kit did when it was saved, not as the factory kit.
+    const auto savedHit = measureKickHit (*processor);
+    const auto loadedHit = measureKickHit (*second);
+    ASSERT_GT (savedHit.rms, 1.0e-3f);
+    EXPECT_NEAR (loadedHit.rms, savedHit.rms, savedHit.rms * 0.01f);
+    EXPECT_NEAR (loadedHit.crossings, savedHit.crossings, 2);
+    EXPECT_GT (std::abs (factoryHit.crossings - savedHit.crossings), 4)
+        << factoryHit.crossings << " " << savedHit.crossings;
 }
 } // namespace

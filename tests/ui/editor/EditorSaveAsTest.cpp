@@ -219,6 +219,28 @@ TEST_F (GuiEditorSaveAs, ASavedPatchIsListedByARescanAndAKitSavedAsAfterwardsIsL
     EXPECT_EQ (readDocument (userFile (Type::Kit, "Fresh Kit.tamzokit"))["kitId"].toString(), manager.workingOrigins.kit.assetId);
 }
 
+TEST_F (GuiEditorSaveAs, AKitWhosePatchCannotBeRelinkedStaysSavedAndTheFailureIsShown)
+{
+    editor->showSaveCustomPresetAs();
+    answerWithName ("Broken");
+    const auto patchFile = userFile (Type::Patch, "Broken.tamzopreset");
+    ASSERT_TRUE (patchFile.replaceWithText ("not a patch"));
+    const auto shownBefore = editor->getCurrentPatchParts().kitName;
+    const auto kitTabBefore = editor->presetBrowser.tabStates[(size_t) Tab::kits].category;
+
+    editor->showSaveEntireKitAs();
+    answerWithName ("Kept Kit");
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].title, "SAVE FAILED");
+    EXPECT_EQ (alerts[0].message, "Could not read the current Patch.");
+    const auto kitFile = userFile (Type::Kit, "Kept Kit.tamzokit");
+    EXPECT_TRUE (kitFile.existsAsFile());
+    EXPECT_EQ (manager.workingOrigins.kit.file, kitFile);
+    EXPECT_EQ (editor->getCurrentPatchParts().kitName, shownBefore);
+    EXPECT_EQ (editor->presetBrowser.tabStates[(size_t) Tab::kits].category, kitTabBefore);
+    EXPECT_EQ (patchFile.loadFileAsString(), "not a patch");
+}
+
 TEST_F (GuiEditorSaveAs, ASecondDialogReplacesTheFirstAndACancelWritesNothing)
 {
     editor->showSaveEntireKitAs();

@@ -116,6 +116,8 @@ PresetBrowserComponent::PresetBrowserComponent (PLOVEKAudioProcessor& processorT
 {
     for (const auto* label : kBrowserDrumTypeLabels)
         drumTypeLabels.add (label);
+    showFailure = [] (const juce::String& title, const juce::String& message)
+    { tamzo::ui::showTamzoMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
 
     setVisible (false);
     setWantsKeyboardFocus (true);

@@ -69,6 +69,8 @@ public:
     std::function<void (BrowserTab, const BrowserItem*)> onItemLoaded;  // the row lives only during the call
     std::function<void (BrowserTab, int lane)> onSave;                  // lane -1 except on the drum tab
     std::function<void (BrowserTab, int lane)> onSaveAs;
+    // How a failed load or audition is reported; the editor's alert unless a test listens instead.
+    std::function<void (const juce::String& title, const juce::String& message)> showFailure;
 
     //==============================================================================
     // Shows the browser on `tab` for `lane`, hanging under `anchor` (an empty anchor: a fixed place).
@@ -105,6 +107,9 @@ public:
     void previewSelectedItem();
     // Names a row so the browser can tell which one is being auditioned; on the drum tab also by lane.
     juce::String getPreviewKeyForItem (const BrowserItem& item) const;
+    // The one-voice tree of a drum row for `lane`: its voice re-indexed to the lane, and the drum's
+    // id, name and the lane and type it was taken from, by which the library tells whether it fits.
+    juce::ValueTree makeDrumState (const BrowserItem& item, int lane) const;
 
     //==============================================================================
     // Geometry, in the browser's (the editor's) coordinates.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "ui/browser/BrowserStyle.h"
 #include "ui/browser/CustomPresetMenuComponent.h"
 #include "ui/browser/LibraryIdentity.h"
 #include "ui/browser/PresetBrowserComponent.h"
@@ -124,6 +125,16 @@ public:
     void mutateSelectedDrum (float amount);
     void resetSelectedDrum();
 
+    // The library loads: the patch named by all twelve strip names, a factory or user patch made the
+    // current one, and what the browser loaded taken into the names.
+    void setCurrentPatchPartsFromPresetName (const juce::String& presetName);
+    void loadCustomFactoryPreset (int factoryIndex);
+    void loadCustomUserPreset (const juce::File& file);
+    // How a failed library action is reported; the alert unless a test listens instead.
+    std::function<void (const juce::String& title, const juce::String& message)> showLibraryFailure =
+        [] (const juce::String& title, const juce::String& message)
+    { tamzo::ui::showTamzoMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+
     void openPresetBrowser();
     void openKitBrowser();
     void openDrumPresetBrowser();
@@ -187,6 +198,11 @@ public:
 
     // The names shown in the strip, upper-case, "-" where a name is not known.
     using CurrentPatchParts = tamzo::ui::LibraryNames;
+    // Which patch is current: a user file, or an entry of the factory list, and its menu category.
+    const CurrentPatchParts& getCurrentPatchParts() const { return currentPatchParts; }
+    const juce::File& getCurrentCustomPresetFile() const { return currentCustomPresetFile; }
+    int getCurrentFactoryPresetIndex() const { return currentFactoryPresetIndex; }
+    const juce::String& getCurrentCustomPresetCategory() const { return currentCustomPresetCategory; }
 
 private:
     bool initialKeyboardFocusRequested = false;
@@ -290,6 +306,8 @@ private:
     void updateSavedPartName (TamzoPresetManager::PresetFileType type, int lane);
 
     void addChildrenInOrder();
+    // Opens the browser on a tab, hanging under that tab's strip field.
+    void openBrowserOn (PresetBrowserComponent::BrowserTab tab, const juce::Component& field);
     void configureChildren();
     void handleMetadataSnapshot();
 

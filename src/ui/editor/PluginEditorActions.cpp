@@ -124,12 +124,6 @@ void PLOVEKAudioProcessorEditor::showTimeSignatureMenu() {}
 void PLOVEKAudioProcessorEditor::mutateSelectedDrum (float) {}
 void PLOVEKAudioProcessorEditor::resetSelectedDrum() {}
 void PLOVEKAudioProcessorEditor::refreshMutateControl() {}
-void PLOVEKAudioProcessorEditor::openPresetBrowser() {}
-void PLOVEKAudioProcessorEditor::openKitBrowser() {}
-void PLOVEKAudioProcessorEditor::openDrumPresetBrowser() {}
-void PLOVEKAudioProcessorEditor::openSequenceBrowser() {}
-void PLOVEKAudioProcessorEditor::navigateCustomPreset (int) {}
-void PLOVEKAudioProcessorEditor::handleBrowserItemLoaded (PresetBrowserComponent::BrowserTab, const PresetBrowserComponent::BrowserItem*) {}
 
 void PLOVEKAudioProcessorEditor::handleBrowserSave (PresetBrowserComponent::BrowserTab tab, int lane)
 {

@@ -49,6 +49,7 @@ protected:
     std::unique_ptr<Browser> browser;
     int closes = 0;
     std::vector<std::pair<Tab, juce::String>> loads;
+    juce::StringArray failures;
 
     void SetUp() override
     {
@@ -65,6 +66,7 @@ protected:
         browser->onClose = [this] { ++closes; };
         browser->onItemLoaded = [this] (Tab tab, const Item* item) { loads.emplace_back (tab, item != nullptr ? item->name : "null"); };
         browser->metadataIndex = index;
+        browser->showFailure = [this] (const juce::String& title, const juce::String& message) { failures.add (title + ": " + message); };
         editor.setSize (editorWidth, editorHeight);
         editor.addChildComponent (*browser);
         browser->setBounds (editor.getLocalBounds());
@@ -79,6 +81,7 @@ protected:
         drums[3] = makeItems ("Hat", "FACTORY", 3);
         drums[4] = makeItems ("Open Hat", "FACTORY", 1);
         drums[5] = makeItems ("Tom", "FACTORY", 2);
+        giveRowsStates();
         publishListing();
     }
 
@@ -87,6 +90,25 @@ protected:
         GuiTest::TearDown();
         browser.reset();
         index.reset();
+    }
+
+    // Every row a state the library takes (the live one), the factory patches their places in the
+    // factory list, so that loads and auditions go through.
+    void giveRowsStates()
+    {
+        const auto state = processor->captureCurrentStateSnapshot();
+        for (auto* lists : { &listing.patchesByCategory, &listing.kitsByCategory, &listing.sequencesByCategory })
+            for (auto& [category, items] : *lists)
+                for (size_t i = 0; i < items.size(); ++i)
+                {
+                    items[i].state = state;
+                    if (lists == &listing.patchesByCategory && category == "FACTORY")
+                        items[i].factoryIndex = (int) i;
+                }
+        for (auto& [category, types] : listing.drumsByCategory)
+            for (auto& [type, items] : types)
+                for (auto& item : items)
+                    item.state = state;
     }
 
     // Hands the listing over through a scan of the index.

@@ -118,6 +118,7 @@ PresetBrowserComponent::PresetBrowserComponent (PLOVEKAudioProcessor& processorT
         drumTypeLabels.add (label);
     showFailure = [] (const juce::String& title, const juce::String& message)
     { tamzo::ui::showTamzoMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+    applySequenceState = [this] (const juce::ValueTree& merged) { return processor.applyStateSnapshot (merged, false); };
 
     setVisible (false);
     setWantsKeyboardFocus (true);

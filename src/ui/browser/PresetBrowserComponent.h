@@ -71,6 +71,9 @@ public:
     std::function<void (BrowserTab, int lane)> onSaveAs;
     // How a failed load or audition is reported; the editor's alert unless a test listens instead.
     std::function<void (const juce::String& title, const juce::String& message)> showFailure;
+    // Makes a loaded sequence, merged into the live state, the live state; false when refused. The
+    // processor's own apply unless a test stands in for a processor that refuses it.
+    std::function<bool (const juce::ValueTree& merged)> applySequenceState;
 
     //==============================================================================
     // Shows the browser on `tab` for `lane`, hanging under `anchor` (an empty anchor: a fixed place).

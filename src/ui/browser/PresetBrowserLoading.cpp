@@ -98,10 +98,9 @@ void PresetBrowserComponent::loadSelectedItem()
         case BrowserTab::sequences:
             // Only a state the processor took may name the sequence as the live one: a later save
             // over that origin would otherwise write the old pattern into the sequence's file.
-            if (! isStateTree (row->state)
-                || ! processor.applyStateSnapshot (tamzo::presets::mergeSnapshotForPresetType (
-                                                       processor.captureCurrentStateSnapshot(), row->state, FileType::Sequence),
-                                                   false))
+            if (! isStateTree (row->state) || applySequenceState == nullptr
+                || ! applySequenceState (tamzo::presets::mergeSnapshotForPresetType (processor.captureCurrentStateSnapshot(),
+                                                                                     row->state, FileType::Sequence)))
             {
                 error = notAValidSequence;
                 break;

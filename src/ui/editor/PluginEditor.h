@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
-#include "ui/browser/BrowserStyle.h"
 #include "ui/browser/CustomPresetMenuComponent.h"
 #include "ui/browser/LibraryIdentity.h"
 #include "ui/browser/PresetBrowserComponent.h"
@@ -130,10 +129,6 @@ public:
     void setCurrentPatchPartsFromPresetName (const juce::String& presetName);
     void loadCustomFactoryPreset (int factoryIndex);
     void loadCustomUserPreset (const juce::File& file);
-    // How a failed library action is reported; the alert unless a test listens instead.
-    std::function<void (const juce::String& title, const juce::String& message)> showLibraryFailure =
-        [] (const juce::String& title, const juce::String& message)
-    { tamzo::ui::showTamzoMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
 
     void openPresetBrowser();
     void openKitBrowser();
@@ -164,7 +159,7 @@ public:
 
     // The save-as dialogs open through this; tests answer in place of the platform's dialog.
     tamzo::ui::SaveDialogLauncher launchSaveDialog = tamzo::ui::launchNativeSaveDialog;
-    // A failed save is shown through this: the non-blocking alert unless a test listens instead.
+    // A failed save or load is shown through this: the non-blocking alert unless a test listens instead.
     std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showAlert;
 
     // Shows a popup menu in the editor's menu look. The look stays alive until that menu's window is
@@ -198,11 +193,7 @@ public:
 
     // The names shown in the strip, upper-case, "-" where a name is not known.
     using CurrentPatchParts = tamzo::ui::LibraryNames;
-    // Which patch is current: a user file, or an entry of the factory list, and its menu category.
-    const CurrentPatchParts& getCurrentPatchParts() const { return currentPatchParts; }
-    const juce::File& getCurrentCustomPresetFile() const { return currentCustomPresetFile; }
     int getCurrentFactoryPresetIndex() const { return currentFactoryPresetIndex; }
-    const juce::String& getCurrentCustomPresetCategory() const { return currentCustomPresetCategory; }
 
 private:
     bool initialKeyboardFocusRequested = false;

@@ -105,8 +105,8 @@ void PLOVEKAudioProcessorEditor::loadCustomUserPreset (const juce::File& file)
     juce::String name;
     if (const auto result = manager.loadBrowsablePresetFile (file, &name); result.failed())
     {
-        if (showLibraryFailure != nullptr)
-            showLibraryFailure ("PRESET LOAD FAILED", result.getErrorMessage());
+        if (showAlert != nullptr)
+            showAlert (juce::MessageBoxIconType::WarningIcon, "PRESET LOAD FAILED", result.getErrorMessage());
         return;
     }
 

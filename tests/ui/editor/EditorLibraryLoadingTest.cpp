@@ -38,7 +38,7 @@ protected:
                 adjustListing (*snapshot);
                 return snapshot;
             });
-        editor->showLibraryFailure = [this] (const juce::String& title, const juce::String& message)
+        editor->showAlert = [this] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)
         { failures.add (title + ": " + message); };
         if (waitForTheScan)
             ASSERT_LT (pumpUntil ([this] { return editor->isLibraryIndexReady(); }, 10000.0), 10000.0);

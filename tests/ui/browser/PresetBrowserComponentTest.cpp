@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/BrowserListing.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/browser/PresetBrowserComponent.h"
@@ -53,14 +54,7 @@ protected:
 
     void SetUp() override
     {
-        index = std::make_shared<PresetMetadataIndex> (
-            *processor, [this] (PLOVEKAudioProcessor&, bool, int generation, const std::function<bool()>&,
-                                const std::function<void (tamzo::presets::StartupIdentity)>&)
-            {
-                auto snapshot = std::make_shared<PresetMetadataSnapshot> (listing);
-                snapshot->generation = generation;
-                return snapshot;
-            });
+        index = tamzo::test::makeListingIndex (*processor, listing);
 
         browser = std::make_unique<Browser> (*processor);
         browser->onClose = [this] { ++closes; };
@@ -111,16 +105,7 @@ protected:
                     item.state = state;
     }
 
-    // Hands the listing over through a scan of the index.
-    void publishListing()
-    {
-        index->requestRescan();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        while (! index->isUpdatePending() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        ASSERT_TRUE (index->isUpdatePending());
-        index->handleUpdateNowIfNeeded();
-    }
+    void publishListing() { tamzo::test::publishListing (*index); }
 
     juce::StringArray names() const
     {

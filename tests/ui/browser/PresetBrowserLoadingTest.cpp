@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/StateTreeIds.h"
 #include "support/BlockRunner.h"
+#include "support/BrowserListing.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/browser/BrowserStyle.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -58,14 +57,7 @@ protected:
         processor->prepareToPlay (sampleRate, blockSize);
         runner = std::make_unique<tamzo::test::BlockRunner> (*processor);
         listing = *buildPresetMetadataSnapshot (*processor, false, 0, {}, {});
-        index = std::make_shared<PresetMetadataIndex> (
-            *processor, [this] (PLOVEKAudioProcessor&, bool, int generation, const std::function<bool()>&,
-                                const std::function<void (tamzo::presets::StartupIdentity)>&)
-            {
-                auto snapshot = std::make_shared<PresetMetadataSnapshot> (listing);
-                snapshot->generation = generation;
-                return snapshot;
-            });
+        index = tamzo::test::makeListingIndex (*processor, listing);
 
         browser = std::make_unique<Browser> (*processor);
         browser->metadataIndex = index;
@@ -84,15 +76,7 @@ protected:
         processor->releaseResources();
     }
 
-    void publishListing()
-    {
-        index->requestRescan();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        while (! index->isUpdatePending() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        ASSERT_TRUE (index->isUpdatePending());
-        index->handleUpdateNowIfNeeded();
-    }
+    void publishListing() { tamzo::test::publishListing (*index); }
 
     // Opens a tab on a category and selects the row of that name.
     void openOn (Tab tab, int lane, const juce::String& category, const juce::String& name)

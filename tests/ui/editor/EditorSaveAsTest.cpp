@@ -460,4 +460,26 @@ TEST_F (GuiEditorLibraryMenus, TheChosenSaveRunsAndSaveThisDrumTakesThePadSelect
     EXPECT_EQ (dialogs.back().request.title, "Save Drum As");
     EXPECT_EQ (dialogs.back().request.startFile.getParentDirectory(), manager.getDrumPresetDirectory (6));
 }
+TEST_F (GuiEditorLibraryMenus, TheChosenLoadOpensTheBrowserOnItsTab)
+{
+    struct Case
+    {
+        SequencerActionButton* button;
+        int item;
+        Tab tab;
+    };
+    const Case cases[] = { { &editor->loadKitButton, 0, Tab::kits },        { &editor->loadKitButton, 1, Tab::drums },
+                           { &editor->loadKitButton, 2, Tab::patches },     { &editor->loadSequenceButton, 0, Tab::sequences },
+                           { &editor->loadSequenceButton, 1, Tab::patches }, { &editor->loadSequenceButton, 2, Tab::kits } };
+    for (const auto& c : cases)
+    {
+        c.button->onClick();
+        auto* menu = openMenu();
+        ASSERT_NE (menu, nullptr);
+        choose (*menu, c.item);
+        EXPECT_TRUE (editor->presetBrowser.isVisible()) << c.item;
+        EXPECT_EQ (editor->presetBrowser.currentTab, c.tab) << c.item;
+        editor->presetBrowser.close();
+    }
+}
 } // namespace

@@ -1,5 +1,7 @@
 // Writes an edited session into the standalone wrapper's settings file and checks it later, so a
-// script can run the real application in between and see that nothing of the session is lost.
+// script can run the real application in between and see that nothing of the session is lost; also
+// names the patch a saved session holds.
+#include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StandaloneSettings.h"
 
@@ -97,6 +99,26 @@ int main (int argc, char** argv)
         return check (processor);
     }
 
-    std::cerr << "usage: tamzo_state_tool write|check" << std::endl;
+    if (command == "identity")
+    {
+        // The saved session's patch name, then the first and the last regular factory patch.
+        juce::MemoryBlock blob;
+        if (! blob.fromBase64Encoding (settings.getValue ("filterState")) || blob.getSize() == 0)
+            return 1;
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        const auto& manager = *processor.presetManager;
+        if (manager.initPresetIndex < 1)
+            return 1;
+        juce::String name;
+        {
+            const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+            name = processor.presetName;
+        }
+        std::cout << name << "|" << manager.factoryPresets.front().name << "|"
+                  << manager.factoryPresets[(size_t) manager.initPresetIndex - 1].name << std::endl;
+        return 0;
+    }
+
+    std::cerr << "usage: tamzo_state_tool write|check|identity" << std::endl;
     return 2;
 }

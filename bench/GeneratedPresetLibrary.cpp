@@ -5,6 +5,7 @@
 #include "ui/browser/PresetMetadataIndex.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <thread>
@@ -136,6 +137,13 @@ GeneratedPresetLibrary::GeneratedPresetLibrary (int presets)
         patch.setProperty ("linkedSequenceId", numbered ("user-sequence-", p), nullptr);
         write (patch, manager.getUserPresetDirectory (Type::Patch).getChildFile (numbered ("Patch-", p) + ".tamzopreset"));
     }
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
 std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor)

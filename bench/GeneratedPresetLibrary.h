@@ -48,6 +48,10 @@ private:
     juce::Array<juce::File> written;
 };
 
+// The calling thread's own CPU time in seconds: a busy machine stretches the wall clock, not the
+// work the message thread does.
+double threadCpuSeconds();
+
 // A metadata index whose first scan of the current library has been handed over on this thread.
 std::unique_ptr<PresetMetadataIndex> makeScannedIndex (PLOVEKAudioProcessor& processor);
 

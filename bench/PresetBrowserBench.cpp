@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-
 // What the preset browser costs the message thread on a large library: opening, a refresh after
 // the library changed, a category change, a drum filter change and one paint of the window-sized
 // browser, each against the editor's 33 ms tick.
@@ -15,20 +13,12 @@ using Tab = PresetBrowserComponent::BrowserTab;
 
 constexpr double editorTickSeconds = 0.033;
 
-// The message thread's own time: a busy machine stretches the wall clock, not the work.
-double threadSeconds()
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
-}
-
 template <typename Action>
 double secondsFor (Action&& action)
 {
-    const auto start = threadSeconds();
+    const auto start = threadCpuSeconds();
     action();
-    return threadSeconds() - start;
+    return threadCpuSeconds() - start;
 }
 
 void PresetBrowserOnLargeLibrary (benchmark::State& state)

@@ -97,17 +97,40 @@ void MetadataSnapshotScan (benchmark::State& state)
 BENCHMARK (MetadataSnapshotScan)->Arg (1000)->Arg (largeLibrary)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 //==============================================================================
-// The message thread's part of an accepted scan: adopting its library index and replacing the
-// published snapshot, whose predecessor is freed there too.
+// The message thread's part of an accepted scan and of a published save, in its own CPU time and
+// in wall time, on a small and a large library: neither should grow with the library.
+struct MessageThreadCost
+{
+    double cpu = 0.0, wall = 0.0;
+
+    template <typename Action>
+    void add (Action&& action)
+    {
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = Clock::now();
+        action();
+        wall += secondsSince (wallStart);
+        cpu += threadCpuSeconds() - cpuStart;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        const auto perOperation = 1.0 / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+        state.counters["cpu_tick_share"] = cpu * perOperation / editorTickSeconds;
+        state.counters["wall_tick_share"] = wall * perOperation / editorTickSeconds;
+    }
+};
+
+// Adopting the scan's library index and replacing the published snapshot.
 void MetadataIndexHandOver (benchmark::State& state)
 {
-    const ProcessorOnGeneratedLibrary on (state, largeLibrary);
+    const ProcessorOnGeneratedLibrary on (state, (int) state.range (0));
     if (on.processor == nullptr)
         return;
     auto& processor = on.processor;
     const auto index = makeScannedIndex (*processor);
 
-    double seconds = 0.0;
+    MessageThreadCost cost;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -116,18 +139,16 @@ void MetadataIndexHandOver (benchmark::State& state)
             std::this_thread::yield();
         state.ResumeTiming();
 
-        const auto start = Clock::now();
-        index->handleUpdateNowIfNeeded();
-        seconds += secondsSince (start);
+        cost.add ([&] { index->handleUpdateNowIfNeeded(); });
     }
-    state.counters["tick_share"] = seconds / (double) state.iterations() / editorTickSeconds;
+    cost.report (state);
 }
-BENCHMARK (MetadataIndexHandOver)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (MetadataIndexHandOver)->Arg (1000)->Arg (largeLibrary)->Unit (benchmark::kMillisecond)->Iterations (3);
 
-// A saved kit published into the large library's snapshot: one copy of the snapshot, one sort.
+// A saved kit published into the library's snapshot.
 void MetadataIndexPublishSavedAsset (benchmark::State& state)
 {
-    const ProcessorOnGeneratedLibrary on (state, largeLibrary);
+    const ProcessorOnGeneratedLibrary on (state, (int) state.range (0));
     if (on.processor == nullptr)
         return;
     auto& processor = on.processor;
@@ -138,18 +159,16 @@ void MetadataIndexPublishSavedAsset (benchmark::State& state)
     const auto file = processor->presetManager->getUserPresetDirectory (TamzoPresetManager::PresetFileType::Kit)
                           .getChildFile ("Saved.tamzokit");
 
-    double seconds = 0.0;
+    MessageThreadCost cost;
     int saves = 0;
     for (auto _ : state)
     {
         kit.setProperty ("presetName", "Saved " + juce::String (saves++ % 7), nullptr);
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize (index->publishSavedAsset (kit, file, tamzo::presets::AssetKind::Kit, -1));
-        seconds += secondsSince (start);
+        cost.add ([&] { benchmark::DoNotOptimize (index->publishSavedAsset (kit, file, tamzo::presets::AssetKind::Kit, -1)); });
     }
-    state.counters["tick_share"] = seconds / (double) state.iterations() / editorTickSeconds;
+    cost.report (state);
 }
-BENCHMARK (MetadataIndexPublishSavedAsset)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (MetadataIndexPublishSavedAsset)->Arg (1000)->Arg (largeLibrary)->Unit (benchmark::kMillisecond)->Iterations (50);
 
 // How long a superseded scan keeps going: from the newer request to the scan's return, in reads
 // and parses of one file, with the request arriving at points spread over the whole scan.

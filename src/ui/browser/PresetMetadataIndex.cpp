@@ -4,6 +4,7 @@
 #include "state/StateTreeIds.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -75,6 +76,8 @@ void PresetMetadataIndex::run()
             wakeRequested = false;
         }
 
+        freeRetired();
+
         // Requests that arrive during a scan are served by one more scan, of the newest of them.
         int generation = 0;
         while (takeRequest (generation))
@@ -98,6 +101,7 @@ void PresetMetadataIndex::run()
             };
 
             deliver (buildSnapshot (processor, true, generation, shouldCancel, onStartupIdentity), generation);
+            freeRetired();
         }
     }
 }
@@ -176,29 +180,72 @@ void PresetMetadataIndex::handleAsyncUpdate()
         }
     }
 
-    if (snapshot == nullptr || snapshot->generation != newestGeneration())
+    if (snapshot == nullptr)
         return;
 
+    if (snapshot->generation != newestGeneration())
+    {
+        retire (std::move (snapshot));
+        return;
+    }
+
     // The manager keeps the origins of everything loaded since; only a host state that still waits
-    // for an index is rebuilt with this one.
+    // for an index is rebuilt with this one. The index it lets go of is freed by the scanner.
     if (snapshot->libraryIndex != nullptr && snapshot->libraryIndex->complete)
+    {
+        std::shared_ptr<const TamzoPresetManager::LibraryAssetIndex> replaced;
+        {
+            const std::lock_guard<std::mutex> lock (manager.libraryIndexMutex);
+            replaced = manager.publishedLibraryIndex;
+        }
         manager.adoptPublishedLibraryIndex (snapshot->libraryIndex);
+        retire (std::move (replaced));
+    }
 
     publish (std::move (snapshot));
 }
 
 void PresetMetadataIndex::publish (std::shared_ptr<const PresetMetadataSnapshot> snapshot)
 {
-    // The old snapshot goes after the lock: freeing it may take a while.
     {
         const std::lock_guard<std::mutex> lock (snapshotMutex);
         std::swap (publishedSnapshot, snapshot);
     }
+    retire (std::move (snapshot));
 
     snapshotReady = true;
     initialScanRequested = false;
     if (onSnapshotReady != nullptr)
         onSnapshotReady();
+}
+
+void PresetMetadataIndex::retire (std::shared_ptr<const void> released)
+{
+    if (released == nullptr)
+        return;
+
+    // Before the first request nothing but the factory list and a few saves was ever published.
+    if (! isThreadRunning())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (retiredMutex);
+        retired.push_back (std::move (released));
+    }
+    wakeScanner();
+}
+
+void PresetMetadataIndex::freeRetired()
+{
+    // Only the list holds one whose count is 1, and nobody can copy it from there: it is ours to free.
+    std::vector<std::shared_ptr<const void>> unused;
+    {
+        const std::lock_guard<std::mutex> lock (retiredMutex);
+        const auto held = std::stable_partition (retired.begin(), retired.end(),
+                                                 [] (const auto& released) { return released.use_count() > 1; });
+        std::move (held, retired.end(), std::back_inserter (unused));
+        retired.erase (held, retired.end());
+    }
 }
 
 //==============================================================================

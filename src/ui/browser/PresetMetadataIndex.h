@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // Keeps the one published metadata snapshot and renews it on a thread of its own whenever a rescan
 // is asked for, so that the window never waits for the library. Only the newest request's results
@@ -66,6 +67,8 @@ private:
     void deliver (std::shared_ptr<PresetMetadataSnapshot> snapshot, int generation);
     void renewRequestInFlight();
     void publish (std::shared_ptr<const PresetMetadataSnapshot> snapshot);
+    void retire (std::shared_ptr<const void> released);
+    void freeRetired();
 
     PLOVEKAudioProcessor& processor;
     const BuildFunction buildSnapshot;
@@ -74,6 +77,7 @@ private:
     std::mutex requestMutex;
     std::mutex resultMutex;
     std::mutex wakeMutex;
+    std::mutex retiredMutex;
     std::condition_variable wakeCondition;
     std::atomic<bool> wakeRequested { false };
 
@@ -84,6 +88,10 @@ private:
     int requestedGeneration = 0;                                           // requestMutex
     bool rescanPending = false;                                            // requestMutex
     bool scanRunning = false;                                              // requestMutex
+
+    // Snapshots and library indexes the message thread let go of. A whole library's trees take as
+    // long to free as to copy, so the scanner frees them once nobody else holds them.
+    std::vector<std::shared_ptr<const void>> retired;                      // retiredMutex
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetMetadataIndex)
 };

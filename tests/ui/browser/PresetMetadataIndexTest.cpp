@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -613,6 +614,76 @@ TEST_F (PresetMetadataIndexTest, TheHandOverPublishesTheScansIndexAndGivesAPendi
     {
         const std::lock_guard<std::mutex> lock (manager.libraryIndexMutex);
         EXPECT_EQ (manager.publishedLibraryIndex, index->getSnapshot()->libraryIndex);
+    }
+}
+
+//==============================================================================
+// Each scan's snapshot carries an index that notes which thread frees it.
+class FreeingThreads
+{
+public:
+    PresetMetadataIndex::BuildFunction builder()
+    {
+        return [this] (PLOVEKAudioProcessor&, bool, int generation, const std::function<bool()>&,
+                       const std::function<void (StartupIdentity)>&)
+        {
+            auto snapshot = std::make_shared<PresetMetadataSnapshot>();
+            snapshot->generation = generation;
+            snapshot->libraryIndex = std::shared_ptr<const TamzoPresetManager::LibraryAssetIndex> (
+                new TamzoPresetManager::LibraryAssetIndex(), [this, generation] (const TamzoPresetManager::LibraryAssetIndex* freed)
+                {
+                    delete freed;
+                    {
+                        const std::lock_guard<std::mutex> lock (mutex);
+                        freedOn[generation] = std::this_thread::get_id();
+                    }
+                    changed.notify_all();
+                });
+            return snapshot;
+        };
+    }
+
+    // The thread that freed the scan of that generation, once it has been freed.
+    std::optional<std::thread::id> waitUntilFreed (int generation)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (! changed.wait_for (lock, patience, [&] { return freedOn.count (generation) != 0; }))
+            return std::nullopt;
+        return freedOn[generation];
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, std::thread::id> freedOn;
+};
+
+TEST_F (PresetMetadataIndexTest, ReplacedSnapshotsAreFreedByTheScannerOnceNobodyHoldsThem)
+{
+    FreeingThreads freeing;
+    const IndexReset reset { index };
+    makeIndex (freeing.builder());
+    const auto messageThread = std::this_thread::get_id();
+
+    index->requestRescan();
+    handOverUntilSnapshot();
+    auto reader = index->getSnapshot();
+    ASSERT_EQ (reader->generation, 1);
+
+    index->requestRescan();
+    ASSERT_NO_FATAL_FAILURE (handOver());
+    ASSERT_EQ (publishedGeneration(), 2);
+
+    // The reader lets go of the replaced snapshot last; it is still not freed here.
+    reader.reset();
+
+    // A publish replaces the second scan's snapshot and wakes the scanner, which frees both.
+    ASSERT_TRUE (index->publishSavedAsset (savedKit ("user-kit-saved", "Saved"), {}, AssetKind::Kit, -1));
+    for (const int generation : { 1, 2 })
+    {
+        const auto freedOn = freeing.waitUntilFreed (generation);
+        ASSERT_TRUE (freedOn.has_value()) << "scan " << generation << " was never freed";
+        EXPECT_NE (*freedOn, messageThread) << "scan " << generation;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <utility>
 
 // The browser's listing of the library: the scan the metadata thread runs, the factory-only build
 // the window makes while it opens, and what the message thread pays when a scan or a save is
@@ -171,7 +172,9 @@ void MetadataIndexPublishSavedAsset (benchmark::State& state)
 BENCHMARK (MetadataIndexPublishSavedAsset)->Arg (1000)->Arg (largeLibrary)->Unit (benchmark::kMillisecond)->Iterations (50);
 
 // How long a superseded scan keeps going: from the newer request to the scan's return, in reads
-// and parses of one file, with the request arriving at points spread over the whole scan.
+// and parses of one file, with the request arriving at points spread over the whole scan. Split
+// into the wait for the scan's next cancel poll and the unwinding after it, which frees whatever
+// the scan had read.
 void MetadataIndexSupersededScan (benchmark::State& state)
 {
     const ProcessorOnGeneratedLibrary on (state, largeLibrary);
@@ -185,24 +188,33 @@ void MetadataIndexSupersededScan (benchmark::State& state)
     buildPresetMetadataSnapshot (*processor, true, 1, [&] { ++pollsPerScan; return false; }, {});
 
     std::atomic<int> scanning { 0 }, polls { 0 }, returned { 0 };
-    std::atomic<Clock::rep> returnedAt { 0 };
+    std::atomic<Clock::rep> returnedAt { 0 }, cancelSeenAt { 0 };
     PresetMetadataIndex index (*processor, [&] (PLOVEKAudioProcessor& p, bool scan, int generation,
                                                 const std::function<bool()>& shouldCancel,
                                                 const std::function<void (tamzo::presets::StartupIdentity)>& onIdentity)
                                {
                                    polls = 0;
                                    scanning = generation;
+                                   bool seen = false;
                                    auto snapshot = buildPresetMetadataSnapshot (p, scan, generation, [&]
-                                                                                { ++polls; return shouldCancel(); },
+                                                                                {
+                                                                                    ++polls;
+                                                                                    const auto cancel = shouldCancel();
+                                                                                    if (cancel && ! std::exchange (seen, true))
+                                                                                        cancelSeenAt = Clock::now().time_since_epoch().count();
+                                                                                    return cancel;
+                                                                                },
                                                                                 onIdentity);
                                    returnedAt = Clock::now().time_since_epoch().count();
+                                   if (! seen)
+                                       cancelSeenAt = returnedAt.load();
                                    returned = generation;
                                    return snapshot;
                                });
 
     const auto iterations = (int) state.max_iterations;
     int generation = 0, point = 0;
-    double total = 0.0, longest = 0.0;
+    double total = 0.0, toPoll = 0.0, longest = 0.0;
     for (auto _ : state)
     {
         const auto wanted = pollsPerScan * (2 * point++ + 1) / (2 * iterations);
@@ -217,13 +229,19 @@ void MetadataIndexSupersededScan (benchmark::State& state)
         while (returned < generation - 1)
             std::this_thread::yield();
 
-        const auto seconds = std::chrono::duration<double> (Clock::duration (returnedAt.load()) - requestedAt.time_since_epoch()).count();
+        const auto since = [&] (Clock::rep tick)
+        { return std::chrono::duration<double> (Clock::duration (tick) - requestedAt.time_since_epoch()).count(); };
+        const auto seconds = since (returnedAt.load());
         state.SetIterationTime (seconds);
         total += seconds;
+        toPoll += since (cancelSeenAt.load());
         longest = std::max (longest, seconds);
     }
 
-    state.counters["mean_in_files"] = total / (double) state.iterations() / readAndParse;
+    const auto perIteration = 1.0 / (double) state.iterations() / readAndParse;
+    state.counters["mean_in_files"] = total * perIteration;
+    state.counters["poll_in_files"] = toPoll * perIteration;
+    state.counters["unwind_in_files"] = (total - toPoll) * perIteration;
     state.counters["longest_in_files"] = longest / readAndParse;
 }
 BENCHMARK (MetadataIndexSupersededScan)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (8);

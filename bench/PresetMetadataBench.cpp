@@ -27,19 +27,24 @@ double secondsSince (Clock::time_point start)
 }
 
 // Reading and parsing every file of the library once, per file, with the files in the cache as a
-// scan finds them.
-double readAndParseSecondsPerFile (const GeneratedPresetLibrary& library)
+// scan finds them: in wall time, and in the reading thread's CPU time when asked.
+double readAndParseSecondsPerFile (const GeneratedPresetLibrary& library, double* cpuSecondsPerFile = nullptr)
 {
     const auto& files = library.files();
-    double best = 0.0;
+    double best = 0.0, bestCpu = 0.0;
     for (int pass = 0; pass < 3; ++pass)
     {
         const auto start = Clock::now();
+        const auto cpuStart = threadCpuSeconds();
         for (const auto& file : files)
             benchmark::DoNotOptimize (tamzo::state::readStateTreeFile (file));
         const auto seconds = secondsSince (start);
+        const auto cpuSeconds = threadCpuSeconds() - cpuStart;
         best = pass == 0 ? seconds : std::min (best, seconds);
+        bestCpu = pass == 0 ? cpuSeconds : std::min (bestCpu, cpuSeconds);
     }
+    if (cpuSecondsPerFile != nullptr)
+        *cpuSecondsPerFile = bestCpu / (double) juce::jmax (1, files.size());
     return best / (double) juce::jmax (1, files.size());
 }
 
@@ -182,13 +187,15 @@ void MetadataIndexSupersededScan (benchmark::State& state)
         return;
     const auto& library = on.library;
     auto& processor = on.processor;
-    const auto readAndParse = readAndParseSecondsPerFile (library);
+    double readAndParseCpu = 0.0;
+    const auto readAndParse = readAndParseSecondsPerFile (library, &readAndParseCpu);
 
     int pollsPerScan = 0;
     buildPresetMetadataSnapshot (*processor, true, 1, [&] { ++pollsPerScan; return false; }, {});
 
     std::atomic<int> scanning { 0 }, polls { 0 }, returned { 0 };
     std::atomic<Clock::rep> returnedAt { 0 }, cancelSeenAt { 0 };
+    std::atomic<double> unwindCpu { 0.0 };
     PresetMetadataIndex index (*processor, [&] (PLOVEKAudioProcessor& p, bool scan, int generation,
                                                 const std::function<bool()>& shouldCancel,
                                                 const std::function<void (tamzo::presets::StartupIdentity)>& onIdentity)
@@ -196,15 +203,20 @@ void MetadataIndexSupersededScan (benchmark::State& state)
                                    polls = 0;
                                    scanning = generation;
                                    bool seen = false;
+                                   double cpuAtCancel = 0.0;
                                    auto snapshot = buildPresetMetadataSnapshot (p, scan, generation, [&]
                                                                                 {
                                                                                     ++polls;
                                                                                     const auto cancel = shouldCancel();
                                                                                     if (cancel && ! std::exchange (seen, true))
+                                                                                    {
                                                                                         cancelSeenAt = Clock::now().time_since_epoch().count();
+                                                                                        cpuAtCancel = threadCpuSeconds();
+                                                                                    }
                                                                                     return cancel;
                                                                                 },
                                                                                 onIdentity);
+                                   unwindCpu = seen ? threadCpuSeconds() - cpuAtCancel : 0.0;
                                    returnedAt = Clock::now().time_since_epoch().count();
                                    if (! seen)
                                        cancelSeenAt = returnedAt.load();
@@ -214,7 +226,7 @@ void MetadataIndexSupersededScan (benchmark::State& state)
 
     const auto iterations = (int) state.max_iterations;
     int generation = 0, point = 0;
-    double total = 0.0, toPoll = 0.0, longest = 0.0;
+    double total = 0.0, toPoll = 0.0, unwoundCpu = 0.0, longest = 0.0;
     for (auto _ : state)
     {
         const auto wanted = pollsPerScan * (2 * point++ + 1) / (2 * iterations);
@@ -235,6 +247,7 @@ void MetadataIndexSupersededScan (benchmark::State& state)
         state.SetIterationTime (seconds);
         total += seconds;
         toPoll += since (cancelSeenAt.load());
+        unwoundCpu += unwindCpu.load();
         longest = std::max (longest, seconds);
     }
 
@@ -243,6 +256,7 @@ void MetadataIndexSupersededScan (benchmark::State& state)
     state.counters["poll_in_files"] = toPoll * perIteration;
     state.counters["unwind_in_files"] = (total - toPoll) * perIteration;
     state.counters["longest_in_files"] = longest / readAndParse;
+    state.counters["unwind_cpu_in_files"] = unwoundCpu / (double) state.iterations() / readAndParseCpu;
 }
 BENCHMARK (MetadataIndexSupersededScan)->Unit (benchmark::kMicrosecond)->UseManualTime()->Iterations (8);
 } // namespace

@@ -312,6 +312,7 @@ bool PresetMetadataIndex::publishSavedAsset (const juce::ValueTree& state, const
 
     // A copy: readers keep the snapshot they hold, unchanged.
     auto copy = std::make_shared<PresetMetadataSnapshot> (*current);
+    current.reset();  // so that the scanner finds the replaced one unheld and frees it
     auto& items = kind == AssetKind::Kit        ? copy->kitsByCategory["USER"]
                   : kind == AssetKind::Sequence ? copy->sequencesByCategory["USER"]
                                                 : copy->drumsByCategory["USER"][browserDrumTypeForLane (laneIndex)];

@@ -223,6 +223,11 @@ public:
     // stateLock together with the pattern edit it belongs to.
     void requestStepClockRewind() noexcept;
 
+    // Keeps the step clock inside the loop after an edit of the bar count, the lane lengths or the
+    // steps per bar: every step position past the loop's last step moves back to it. Call it while
+    // holding stateLock, after the edit, with the steps per bar the edit used.
+    void clampStepClockToLoop (int stepsPerBar) noexcept;
+
     //==============================================================================
     // Sequencer rules shared by the live clock, the preview and the offline render
     static int getEffectiveRollGlueLength (const LanePattern& lane, int stepIndex, int stepsPerBar, int laneLength);
@@ -428,7 +433,9 @@ private:
     // Clock resets asked for by the message thread, taken at the start of the next block.
     static constexpr std::uint32_t stopClockRequest = 1u;    // stopped values, carried hits dropped
     static constexpr std::uint32_t rewindClockRequest = 2u;  // global step 0 next
+    static constexpr std::uint32_t clampClockRequest = 4u;   // global step at most stepClockLoopLength - 1
     std::atomic<std::uint32_t> stepClockRequests { 0 };
+    std::atomic<int> stepClockLoopLength { 1 };
     std::atomic<bool> requestedTransportPlaying { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PLOVEKAudioProcessor)

@@ -250,6 +250,18 @@ void PLOVEKAudioProcessor::requestStepClockRewind() noexcept
     displayedStep.store (0);
 }
 
+void PLOVEKAudioProcessor::clampStepClockToLoop (int stepsPerBar) noexcept
+{
+    const auto total = std::clamp (stepsPerBar, 1, 28) * (pattern.patternBars >= 2 ? 2 : 1);
+    const auto loop = std::max (1, tamzo::sequencer::globalWrapFor (pattern, total));
+    const auto clamp = [loop] (int step) { return step < 0 ? 0 : std::min (step, loop - 1); };
+
+    stepClockLoopLength.store (loop);
+    stepClockRequests.fetch_or (clampClockRequest);
+    currentStep.exchange (clamp (currentStep.load()));
+    displayedStep.exchange (clamp (displayedStep.load()));
+}
+
 //==============================================================================
 void PLOVEKAudioProcessor::applyStepClockRequests (std::uint32_t requests) noexcept
 {
@@ -277,6 +289,19 @@ void PLOVEKAudioProcessor::applyStepClockRequests (std::uint32_t requests) noexc
     else if ((requests & stopClockRequest) != 0)
     {
         displayedStep.store (currentStep.load());
+    }
+
+    if ((requests & clampClockRequest) != 0 && (requests & rewindClockRequest) == 0)
+    {
+        const auto last = std::max (stepClockLoopLength.load(), 1) - 1;
+        if (nextStepIndex > last || nextStepIndex < 0)
+        {
+            nextStepIndex = std::clamp (nextStepIndex, 0, last);
+            // What was played ahead was the step the clock no longer goes to.
+            dropStepPlayedAhead();
+        }
+        currentStep.store (std::clamp (currentStep.load(), 0, last));
+        displayedStep.store (std::clamp (displayedStep.load(), 0, last));
     }
 }
 

@@ -380,6 +380,51 @@ TEST_F (StepSequencer, StartStopAndRewindReachTheClockAtTheNextBlock)
     EXPECT_EQ (runner.run (5513, 512).size(), 1u);
 }
 
+TEST_F (StepSequencer, ALoopShortenedUnderTheClockGoesOnFromItsLastStep)
+{
+    editLiveState (*processor, [] (Processor& p)
+    {
+        p.pattern.patternBars = 2;
+        for (auto& lane : p.pattern.lanes)
+            lane.activeLength = 32;
+        for (int s = 0; s < 32; ++s)
+            p.pattern.lanes[0].steps[(size_t) s].active = true;
+    });
+    BlockRunner runner (*processor);
+    ASSERT_TRUE (processor->setInternalTransportPlaying (true));
+    runner.run (21 * 5513, 512);
+    ASSERT_GE (processor->currentStep.load(), 20);
+
+    // Back to one bar of 16 steps: the playhead moves at once, the clock at the next block.
+    editLiveState (*processor, [] (Processor& p)
+    {
+        p.pattern.patternBars = 1;
+        for (auto& lane : p.pattern.lanes)
+            lane.activeLength = 16;
+        p.clampStepClockToLoop (16);
+    });
+    EXPECT_EQ (processor->currentStep.load(), 15);
+    EXPECT_EQ (processor->displayedStep.load(), 15);
+
+    std::vector<int> steps;
+    for (const auto& trigger : runner.run (3 * 5513, 512))
+        steps.push_back (trigger.step);
+    EXPECT_EQ (steps, (std::vector<int> { 15, 0, 1 }));
+
+    // A loop that grows leaves the clock where it is.
+    editLiveState (*processor, [] (Processor& p)
+    {
+        p.pattern.patternBars = 2;
+        for (auto& lane : p.pattern.lanes)
+            lane.activeLength = 32;
+        p.clampStepClockToLoop (16);
+    });
+    EXPECT_EQ (processor->currentStep.load(), 1);
+    const auto next = runner.run (5513, 512);
+    ASSERT_EQ (next.size(), 1u);
+    EXPECT_EQ (next[0].step, 2);
+}
+
 TEST_F (StepSequencer, PrepareToPlayRestartsTheClockAtStepZero)
 {
     editLiveState (*processor, [] (Processor& p)

@@ -1,5 +1,6 @@
 #include "ui/editor/ExportModalOverlay.h"
 
+#include "ui/editor/PromptPanelPainter.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
@@ -189,31 +190,7 @@ void ExportModalOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x1f));
 
-    const auto panel = getPanelBounds().toFloat();
-    const float px = panel.getX(), py = panel.getY(), pw = panel.getWidth(), ph = panel.getHeight();
-    const struct
-    {
-        float x, y, w, h, radius;
-        juce::uint8 alpha;
-    } shadows[] = { { px, py + 1.0f, pw, ph, 3.0f, 0x29 },
-                    { px - 1.5f, py - 0.5f, pw + 3.0f, ph + 3.0f, 3.25f, 0x1c },
-                    { px - 3.0f, py - 2.0f, pw + 6.0f, ph + 6.0f, 3.5f, 0x14 },
-                    { px - 4.5f, py - 3.5f, pw + 9.0f, ph + 9.0f, 3.75f, 0x0d } };
-    for (const auto& s : shadows)
-    {
-        g.setColour (juce::Colours::black.withAlpha (s.alpha));
-        g.fillRoundedRectangle ({ s.x, s.y, juce::jmax (0.0f, s.w), juce::jmax (0.0f, s.h) }, s.radius);
-    }
-
-    juce::Path shape;
-    shape.addRoundedRectangle (panel, 3.0f);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (shape);
-        fillWithBackgroundTexture (g, getPanelBounds(), juce::Colour (0xf018181a), 3.0f);
-    }
-    g.setColour (juce::Colour (0xff2f2f2c));
-    g.strokePath (shape, juce::PathStrokeType (1.0f));
+    tamzo::ui::paintPromptPanel (g, getPanelBounds(), { 0x29, 0x1c, 0x14, 0x0d });
 
     if (drawsExportTitle && exportTitleDrawable != nullptr)
     {

@@ -120,6 +120,9 @@ public:
     void applyKitDynamicsFromOverlay (const PLOVEKAudioProcessor::KitDynamicState& state);
     void showDynamicModeOverlay();
     void handleBarCountSelection (int index);
+    void showBarActivationPrompt();
+    // EMPTY (0) or COPY BAR 1 (1) of the bar prompt.
+    void handleBarPromptResult (int choice);
     void showTimeSignatureMenu();
     void mutateSelectedDrum (float amount);
     void resetSelectedDrum();

@@ -75,51 +75,8 @@ void PLOVEKAudioProcessorEditor::setSwingFromSlider (float value)
 }
 
 //==============================================================================
-void PLOVEKAudioProcessorEditor::handleDynamicsSelection (int index)
-{
-    if (refreshingDynamicControls)
-        return;
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
-        audioProcessor.kitDynamics.dynamicEnabled = index == 1;
-    }
-    audioProcessor.syncAutomationBindingRangeFromState (audioProcessor.kitDynamicsBindingRange);
-    if (index == 1)
-        showDynamicModeOverlay();
-}
-
-void PLOVEKAudioProcessorEditor::applyKitDynamicsFromOverlay (const PLOVEKAudioProcessor::KitDynamicState& state)
-{
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
-        audioProcessor.kitDynamics = state;
-    }
-    audioProcessor.syncAutomationBindingRangeFromState (audioProcessor.kitDynamicsBindingRange);
-    refreshDynamicControls();
-}
-
-void PLOVEKAudioProcessorEditor::refreshDynamicControls()
-{
-    bool enabled = false;
-    {
-        const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
-        enabled = audioProcessor.kitDynamics.dynamicEnabled;
-    }
-    const juce::ScopedValueSetter<bool> guard (refreshingDynamicControls, true);
-    dynamicsSelector.setSelectedIndex (enabled ? 1 : 0);
-}
-
-void PLOVEKAudioProcessorEditor::handleBarCountSelection (int)
-{
-    // The refresh's own push of the bar count is no choice of the user's.
-    if (refreshingFromProcessor)
-        return;
-}
-
-//==============================================================================
 // Actions whose behaviour comes with the overlays, the library identity, the mutate control, the
 // header menus and the library load and save flows. Until then they do nothing.
-void PLOVEKAudioProcessorEditor::showDynamicModeOverlay() {}
 void PLOVEKAudioProcessorEditor::showTimeSignatureMenu() {}
 void PLOVEKAudioProcessorEditor::mutateSelectedDrum (float) {}
 void PLOVEKAudioProcessorEditor::resetSelectedDrum() {}

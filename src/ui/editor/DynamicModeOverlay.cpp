@@ -173,9 +173,7 @@ void DynamicModeOverlay::close()
 //==============================================================================
 bool DynamicModeOverlay::keyPressed (const juce::KeyPress& key)
 {
-    const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
-        || modifiers.isCommandDown())
+    if (! tamzo::ui::isPlainEscape (key))
         return false;
     close();
     return true;

@@ -35,4 +35,11 @@ void paintPromptPanel (juce::Graphics& g, juce::Rectangle<int> panel, const std:
     g.setColour (juce::Colour (0xff2f2f2c));
     g.strokePath (shape, juce::PathStrokeType (1.0f));
 }
+
+bool isPlainEscape (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    return key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown()
+           && ! modifiers.isAltDown() && ! modifiers.isCommandDown();
+}
 } // namespace tamzo::ui

@@ -62,9 +62,7 @@ void SequencerBarPromptOverlay::buttonClicked (int index)
 
 bool SequencerBarPromptOverlay::keyPressed (const juce::KeyPress& key)
 {
-    const auto modifiers = key.getModifiers();
-    if (key.getKeyCode() != juce::KeyPress::escapeKey || modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()
-        || modifiers.isCommandDown())
+    if (! tamzo::ui::isPlainEscape (key))
         return false;
     dismiss();
     return true;

@@ -1,6 +1,7 @@
 #include "parameters/BindingTestSupport.h"
 #include "support/BlockRunner.h"
 #include "support/ChangeMessageCounter.h"
+#include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
@@ -11,14 +12,6 @@ namespace
 {
 using StepData = PLOVEKAudioProcessor::StepData;
 using R = juce::Rectangle<int>;
-
-// A library scan that finds nothing, so that no background result interferes.
-PresetMetadataIndex::BuildFunction quietScan()
-{
-    return [] (PLOVEKAudioProcessor& processor, bool, int generation, const std::function<bool()>&,
-               const std::function<void (tamzo::presets::StartupIdentity)>&)
-    { return buildPresetMetadataSnapshot (processor, false, generation, {}, {}); };
-}
 
 bool sameStep (const StepData& a, const StepData& b)
 {
@@ -77,7 +70,7 @@ protected:
 
     tamzo::test::TemporaryHome home;
     std::unique_ptr<PLOVEKAudioProcessor> processor = tamzo::test::makeProcessor (tamzo::test::Wrapper::standalone);
-    PLOVEKAudioProcessorEditor editor { *processor, quietScan() };
+    PLOVEKAudioProcessorEditor editor { *processor, tamzo::test::quietLibraryScan() };
 };
 
 TEST_F (GuiBarPrompt, AnEmptySecondBarAsksFirstAndEscapeChangesNothing)
@@ -96,6 +89,7 @@ TEST_F (GuiBarPrompt, AnEmptySecondBarAsksFirstAndEscapeChangesNothing)
     EXPECT_EQ (prompt.buttons[0].getBounds(), R (20, 50, 88, 38));
     EXPECT_EQ (prompt.buttons[1].getBounds(), R (112, 50, 88, 38));
     EXPECT_EQ (editor.getIndexOfChildComponent (&prompt), editor.getNumChildComponents() - 1) << "in front";
+    pumpUntil ([&] { return editor.barCountSelector.getSelectedIndex() == 0; });
     EXPECT_EQ (editor.barCountSelector.getSelectedIndex(), 0) << "the selector waits for the answer";
     EXPECT_EQ (pattern().patternBars, 1);
 
@@ -136,6 +130,7 @@ TEST_F (GuiBarPrompt, CopyBarOneFillsBarTwoAndTellsTheHost)
             EXPECT_TRUE (sameStep (l.steps[(size_t) s + 16], before.lanes[(size_t) lane].steps[(size_t) s])) << lane << " " << s;
         EXPECT_EQ (l.activeLength, lane == 3 ? 40 : 32) << lane;
     }
+    pumpUntil ([&] { return editor.barCountSelector.getSelectedIndex() == 1; });
     EXPECT_EQ (editor.barCountSelector.getSelectedIndex(), 1);
     EXPECT_EQ (messages.count(), 1);
 
@@ -235,6 +230,7 @@ TEST_F (GuiBarPrompt, BarTwoWithContentSwitchesAtOnceBothWays)
     chooseBars (1);
     EXPECT_EQ (messages.count(), 2);
     EXPECT_TRUE (host.changes.empty());
+    pumpUntil ([&] { return editor.getRefreshCount() > refreshes; });
     EXPECT_GT (editor.getRefreshCount(), refreshes);
     EXPECT_EQ (editor.getLastRefreshFlags() & 5, 5);
 }

@@ -1,5 +1,6 @@
 #include "parameters/BindingTestSupport.h"
 #include "support/ChangeMessageCounter.h"
+#include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
@@ -10,13 +11,6 @@ namespace
 {
 using R = juce::Rectangle<int>;
 using KitDynamicState = PLOVEKAudioProcessor::KitDynamicState;
-
-PresetMetadataIndex::BuildFunction quietScan()
-{
-    return [] (PLOVEKAudioProcessor& processor, bool, int generation, const std::function<bool()>&,
-               const std::function<void (tamzo::presets::StartupIdentity)>&)
-    { return buildPresetMetadataSnapshot (processor, false, generation, {}, {}); };
-}
 } // namespace
 
 class GuiKitDynamics : public tamzo::test::GuiTest
@@ -55,7 +49,7 @@ protected:
 
     tamzo::test::TemporaryHome home;
     std::unique_ptr<PLOVEKAudioProcessor> processor = tamzo::test::makeProcessor (tamzo::test::Wrapper::standalone);
-    PLOVEKAudioProcessorEditor editor { *processor, quietScan() };
+    PLOVEKAudioProcessorEditor editor { *processor, tamzo::test::quietLibraryScan() };
     DynamicModeOverlay& overlay = editor.dynamicModeOverlay;
 };
 

@@ -1,3 +1,4 @@
+#include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
@@ -6,14 +7,6 @@
 
 namespace
 {
-// A library scan that finds nothing, so that no background result interferes.
-PresetMetadataIndex::BuildFunction quietScan()
-{
-    return [] (PLOVEKAudioProcessor& processor, bool, int generation, const std::function<bool()>&,
-               const std::function<void (tamzo::presets::StartupIdentity)>&)
-    { return buildPresetMetadataSnapshot (processor, false, generation, {}, {}); };
-}
-
 const juce::KeyPress space (juce::KeyPress::spaceKey);
 } // namespace
 
@@ -33,7 +26,7 @@ protected:
 
 TEST_F (GuiEditorRefresh, RequestsCollapseIntoOneRefreshOfWhatWasAskedFor)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     pump (50);
     const int before = editor.getRefreshCount();
     for (int i = 0; i < 3; ++i)
@@ -58,7 +51,7 @@ TEST_F (GuiEditorRefresh, RequestsCollapseIntoOneRefreshOfWhatWasAskedFor)
 
 TEST_F (GuiEditorRefresh, TheHeaderShowsTheLiveTimingAndBars)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
 
     setLocked (processor->internalTimeSignatureNumerator, 7);
     setLocked (processor->internalTimeSignatureDenominator, 8);
@@ -100,7 +93,7 @@ TEST_F (GuiEditorRefresh, TheHeaderShowsTheLiveTimingAndBars)
 TEST_F (GuiEditorRefresh, InAHostBothTimingControlsShowHostAndAHeldArrowLetsGo)
 {
     auto hosted = tamzo::test::makeProcessor (tamzo::test::Wrapper::plugin);
-    PLOVEKAudioProcessorEditor editor (*hosted, quietScan());
+    PLOVEKAudioProcessorEditor editor (*hosted, tamzo::test::quietLibraryScan());
     EXPECT_EQ (editor.timeSignatureDropdown.text, "HOST");
     EXPECT_TRUE (editor.timeSignatureDropdown.svgAsset.isEmpty());
     EXPECT_TRUE (editor.timeSignatureDropdown.isLocked);
@@ -119,7 +112,7 @@ TEST_F (GuiEditorRefresh, InAHostBothTimingControlsShowHostAndAHeldArrowLetsGo)
 
 TEST_F (GuiEditorRefresh, MeterAndBarLampsFollowTheSteppedClock)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     juce::int64 now = 1000000;
     editor.clock = [&] { return now; };
     show (editor);
@@ -180,7 +173,7 @@ TEST_F (GuiEditorRefresh, MeterAndBarLampsFollowTheSteppedClock)
 
 TEST_F (GuiEditorRefresh, TheTimerRunsOnlyWhileTheEditorShows)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     EXPECT_EQ (editor.getEditorTimerHz(), 0);
     EXPECT_FALSE (editor.isTimerRunning());
     show (editor);
@@ -200,7 +193,7 @@ TEST_F (GuiEditorRefresh, TheTimerRunsOnlyWhileTheEditorShows)
 
 TEST_F (GuiEditorRefresh, SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheWay)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     show (editor);
 
     processor->currentStep = 5;
@@ -254,14 +247,14 @@ TEST_F (GuiEditorRefresh, SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheW
     editor.removeChildComponent (&field);
 
     auto hosted = tamzo::test::makeProcessor (tamzo::test::Wrapper::plugin);
-    PLOVEKAudioProcessorEditor pluginEditor (*hosted, quietScan());
+    PLOVEKAudioProcessorEditor pluginEditor (*hosted, tamzo::test::quietLibraryScan());
     EXPECT_FALSE (pluginEditor.keyPressed (space));
     EXPECT_FALSE (hosted->transportPlaying);
 }
 
 TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsField)
 {
-    PLOVEKAudioProcessorEditor editor (*processor, quietScan());
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     EXPECT_FALSE (editor.hasRequestedInitialKeyboardFocus()) << "not before it shows";
     show (editor);
     EXPECT_TRUE (editor.hasRequestedInitialKeyboardFocus());
@@ -284,7 +277,7 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
     pump (50);
     ASSERT_TRUE (field.hasKeyboardFocus (false));
 
-    PLOVEKAudioProcessorEditor second (*processor, quietScan());
+    PLOVEKAudioProcessorEditor second (*processor, tamzo::test::quietLibraryScan());
     show (second, { 200, 60 });
     EXPECT_TRUE (second.hasRequestedInitialKeyboardFocus());
     pump (100);
@@ -293,7 +286,7 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
 
     // A plug-in's editor never takes it by itself.
     auto hosted = tamzo::test::makeProcessor (tamzo::test::Wrapper::plugin);
-    PLOVEKAudioProcessorEditor pluginEditor (*hosted, quietScan());
+    PLOVEKAudioProcessorEditor pluginEditor (*hosted, tamzo::test::quietLibraryScan());
     pluginEditor.setVisible (true);
     pluginEditor.visibilityChanged();
     EXPECT_FALSE (pluginEditor.hasRequestedInitialKeyboardFocus());

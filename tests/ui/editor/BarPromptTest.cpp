@@ -224,15 +224,14 @@ TEST_F (GuiBarPrompt, BarTwoWithContentSwitchesAtOnceBothWays)
     EXPECT_EQ (after.lanes[1].activeLength, 32);
     EXPECT_EQ (messages.count(), 2);
 
-    // The same choice again changes nothing and says nothing.
+    // The same choice again changes nothing and says nothing; the selector only reports a change, so
+    // the handler is asked directly.
     host.clear();
-    const int refreshes = editor.getRefreshCount();
-    chooseBars (1);
+    editor.handleBarCountSelection (1);
+    EXPECT_EQ (editor.getPendingRefreshFlags() & 5, 5);
     EXPECT_EQ (messages.count(), 2);
     EXPECT_TRUE (host.changes.empty());
-    pumpUntil ([&] { return editor.getRefreshCount() > refreshes; });
-    EXPECT_GT (editor.getRefreshCount(), refreshes);
-    EXPECT_EQ (editor.getLastRefreshFlags() & 5, 5);
+    EXPECT_EQ (pattern().patternBars, 2);
 }
 
 TEST_F (GuiBarPrompt, AnInactiveStepAtFullVelocityCountsAsContent)

@@ -55,7 +55,8 @@ constexpr double renderRate = 44100.0;
 constexpr double renderBpm = 120.0;
 } // namespace
 
-// Real-time factor: seconds of exported audio per second of rendering.
+// Real-time factor: seconds of exported audio per second of the rendering thread's CPU time, so
+// that a machine busy with other work does not shift the figure.
 static void RenderBusyPatternMix (benchmark::State& state)
 {
     BusyPatternProcessor fixture;
@@ -68,7 +69,7 @@ static void RenderBusyPatternMix (benchmark::State& state)
     }
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK (RenderBusyPatternMix)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (RenderBusyPatternMix)->Unit (benchmark::kMillisecond);
 
 // The stem export renders the pass once per lane: nine buffers of the same length.
 static void RenderBusyPatternNineStems (benchmark::State& state)
@@ -88,7 +89,7 @@ static void RenderBusyPatternNineStems (benchmark::State& state)
     // Per second of the exported pattern, all nine stems together.
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK (RenderBusyPatternNineStems)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (RenderBusyPatternNineStems)->Unit (benchmark::kMillisecond);
 
 // A whole stems export as the window runs it: nine renders, each written as a 24-bit WAV beside its
 // target and moved into place. The time per iteration is how long the window stays blocked.

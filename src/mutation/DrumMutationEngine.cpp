@@ -581,7 +581,8 @@ std::vector<DrumMutationValue> DrumMutationEngine::createMutation (const juce::S
 
     result.reserve (profile->rules.size());
 
-    const ChaosCurves curves (clamp01 (chaos));
+    // An amount that is no number mutates nothing rather than everything into NaN.
+    const ChaosCurves curves (std::isfinite (chaos) ? clamp01 (chaos) : 0.0f);
     const auto c = curves.c;
 
     // Every draw below happens in table order, so a seed reproduces a mutation exactly.

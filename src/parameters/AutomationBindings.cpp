@@ -301,6 +301,7 @@ PLOVEKAudioProcessor::AutomationBinding makeChoiceBinding (Processor& processor,
     PLOVEKAudioProcessor::AutomationBinding binding;
     binding.parameter = &parameter;
     binding.applyToState = [&processor, &parameter, accessor, location] { accessor->write (processor, location, (float) parameter.getIndex()); };
+    binding.followsState = field == Field::noiseType;   // only the snare and the clap have the third type
     binding.readFromState = [&processor, &parameter, accessor, location]
     {
         const auto highest = (float) std::max (1, parameter.choices.size() - 1);
@@ -317,6 +318,7 @@ PLOVEKAudioProcessor::AutomationBinding makeBoolBinding (Processor& processor, j
     PLOVEKAudioProcessor::AutomationBinding binding;
     binding.parameter = &parameter;
     binding.applyToState = [&processor, &parameter, accessor, location] { accessor->write (processor, location, asSwitch (parameter.get())); };
+    binding.followsState = field == Field::laneMute || field == Field::laneSolo;
     binding.readFromState = [&processor, accessor, location] { return asSwitch (accessor->read (processor, location) != 0.0f); };
     binding.pushToHost = makePush (parameter);
     return binding;
@@ -443,15 +445,77 @@ void PLOVEKAudioProcessor::setAutomationGestureValue (size_t index, float value)
     {
         const juce::SpinLock::ScopedLockType lock (stateLock);
         binding.applyToState();
+        settleParametersToState();
     }
 
+    notifyHostOfSettledParameters();
     sendChangeMessage();
 }
 
 void PLOVEKAudioProcessor::applyAllAutomationBindingsToState()
 {
-    const juce::SpinLock::ScopedLockType lock (stateLock);
-    for (auto& binding : automationBindings)
-        if (binding.parameter != nullptr)
-            binding.applyToState();
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+
+        // Every binding is written now, so nothing is pending any more; a host change that comes
+        // in meanwhile marks itself again.
+        for (size_t word = 0; word < pendingParameterWordCount && pendingParameterBits != nullptr; ++word)
+            pendingParameterBits[word].store (0);
+
+        for (auto& binding : automationBindings)
+            if (binding.applyToState != nullptr)
+                binding.applyToState();
+        settleParametersToState();
+    }
+    notifyHostOfSettledParameters();
+}
+
+void PLOVEKAudioProcessor::settleParametersToState() noexcept
+{
+    for (const auto i : stateFollowingBindings)
+    {
+        auto& binding = automationBindings[i];
+        const auto bit = std::uint64_t { 1 } << (i % 64);
+
+        // A host value that has not been applied yet is left for its own write.
+        if (binding.parameter == nullptr || pendingParameterBits == nullptr || (pendingParameterBits[i / 64].load() & bit) != 0)
+            continue;
+
+        const auto stored = binding.readFromState();
+        if (! differsFrom (binding.parameter->getValue(), stored))
+            continue;
+
+        binding.pushToHost (stored, false);
+        settledParameterBits[i / 64].fetch_or (bit);
+        guiRefreshPending.store (true);
+    }
+}
+
+void PLOVEKAudioProcessor::notifyHostOfSettledParameters()
+{
+    if (settledParameterBits == nullptr)
+        return;
+
+    for (size_t word = 0; word < pendingParameterWordCount; ++word)
+    {
+        auto bits = settledParameterBits[word].exchange (0);
+        while (bits != 0)
+        {
+            const auto i = word * 64 + (size_t) __builtin_ctzll (bits);
+            bits &= bits - 1;
+
+            auto* parameter = i < automationBindings.size() ? automationBindings[i].parameter : nullptr;
+            if (parameter == nullptr)
+                continue;
+
+            // The state already holds this value: the echo must not mark it pending again.
+            const auto value = parameter->getValue();
+            const auto previous = presetParameterNotification;
+            presetParameterNotification = { this, (int) i, value };
+            parameter->beginChangeGesture();
+            parameter->sendValueChangedMessageToListeners (value);
+            parameter->endChangeGesture();
+            presetParameterNotification = previous;
+        }
+    }
 }

@@ -53,8 +53,15 @@ PLOVEKAudioProcessor::PLOVEKAudioProcessor()
 
     pendingParameterWordCount = (automationBindings.size() + 63) / 64;
     pendingParameterBits = std::make_unique<std::atomic<std::uint64_t>[]> (std::max<size_t> (pendingParameterWordCount, 1));
+    settledParameterBits = std::make_unique<std::atomic<std::uint64_t>[]> (std::max<size_t> (pendingParameterWordCount, 1));
+    for (size_t i = 0; i < automationBindings.size(); ++i)
+        if (automationBindings[i].followsState)
+            stateFollowingBindings.push_back (i);
     for (size_t i = 0; i < std::max<size_t> (pendingParameterWordCount, 1); ++i)
+    {
         pendingParameterBits[i].store (0);
+        settledParameterBits[i].store (0);
+    }
 
     syncAutomationParametersFromState (false);
 

@@ -124,6 +124,11 @@ public:
         std::function<void()> applyToState;
         std::function<float()> readFromState;
         std::function<void (float, bool)> pushToHost;
+
+        // Its field may end up other than the parameter says: a clamp, or a rule of another
+        // binding's write (mute and solo exclude each other). After each batch of writes the
+        // parameter takes the stored value, so the host sees what is saved.
+        bool followsState = false;
     };
 
     struct AutomationBindingRange
@@ -187,6 +192,11 @@ public:
     void syncChangedLaneAutomationParametersFromState (int lane, const LanePattern& before, const LanePattern& after);
     void setAutomationGestureValue (size_t index, float value);
     void applyAllAutomationBindingsToState();
+    // Under stateLock, on any thread, after a batch of binding writes: parameters whose field
+    // follows the state take the stored value quietly (a plain store, safe on the audio thread).
+    void settleParametersToState() noexcept;
+    // Host or message thread: tells the host of the parameters that settling moved.
+    void notifyHostOfSettledParameters();
 
     //==============================================================================
     // Live-state edits (message thread)
@@ -284,6 +294,8 @@ public:
     std::array<size_t, tamzo::numVoices> laneStepBindingStart {};
     std::unique_ptr<std::atomic<std::uint64_t>[]> pendingParameterBits;
     size_t pendingParameterWordCount = 0;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> settledParameterBits;   // moved quietly, host not yet told
+    std::vector<size_t> stateFollowingBindings;
 
     //==============================================================================
     // Preset identity, guarded by stateLock

@@ -188,6 +188,8 @@ void PLOVEKAudioProcessor::applyPendingParameterChanges() noexcept
         }
     }
 
+    settleParametersToState();
+
     stateLock.exit();
     guiRefreshPending.store (true);
 }

@@ -512,8 +512,8 @@ void PLOVEKAudioProcessor::mutateVoiceUsing (const juce::String& drumName, float
         current = collectCurrentValues (voice, lane);
     }
 
-    const auto mutation = DrumMutationEngine::createMutation (drumName, juce::jlimit (0.0f, 1.0f, amount),
-                                                              random, &current);
+    const auto chaos = std::isfinite (amount) ? juce::jlimit (0.0f, 1.0f, amount) : 0.0f;
+    const auto mutation = DrumMutationEngine::createMutation (drumName, chaos, random, &current);
 
     // The new values go to the host parameters, as if the user had moved each one, and the
     // bindings then carry them into the live state.

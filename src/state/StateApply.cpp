@@ -133,13 +133,9 @@ juce::ValueTree PLOVEKAudioProcessor::canonicalSequenceStateForPersistence (cons
 //==============================================================================
 void PLOVEKAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Host changes the audio thread has not applied yet belong in the saved state too.
-    {
-        const juce::SpinLock::ScopedLockType lock (stateLock);
-        for (auto& binding : automationBindings)
-            if (binding.applyToState != nullptr)
-                binding.applyToState();
-    }
+    // Host changes the audio thread has not applied yet belong in the saved state too, and the
+    // host learns of every parameter a settling write moved, so it holds what is saved.
+    applyAllAutomationBindingsToState();
 
     auto tree = captureCurrentStateSnapshot();
 

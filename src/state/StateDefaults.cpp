@@ -143,9 +143,10 @@ Pattern makeDefaultPattern()
     return pattern;
 }
 
-void applyLaneLengthFloor (Pattern& pattern, int stepsPerPattern)
+void applyLaneLengthFloor (Pattern& pattern, int stepsPerPattern, std::uint32_t laneMask)
 {
-    for (auto& lane : pattern.lanes)
-        lane.activeLength = std::max (lane.activeLength, stepsPerPattern);
+    for (size_t l = 0; l < pattern.lanes.size(); ++l)
+        if ((laneMask & (std::uint32_t { 1 } << l)) != 0)
+            pattern.lanes[l].activeLength = std::max (pattern.lanes[l].activeLength, stepsPerPattern);
 }
 } // namespace tamzo

@@ -244,8 +244,10 @@ void readStep (const juce::ValueTree& node, tamzo::StepData& step)
                           : tamzo::StepData::RollTiming::straight;
 }
 
-void readLane (const juce::ValueTree& node, tamzo::LanePattern& lane)
+// Returns whether the node gave the lane a length of its own.
+bool readLane (const juce::ValueTree& node, tamzo::LanePattern& lane)
 {
+    const auto hasLength = node.hasProperty (ids::activeLength);
     readClampedInt (node, ids::activeLength, lane.activeLength, 1, tamzo::maxStepsPerLane);
     readClampedInt (node, ids::complexity, lane.complexity, 0, 8);
     readBool (node, ids::muted, lane.muted);
@@ -263,6 +265,8 @@ void readLane (const juce::ValueTree& node, tamzo::LanePattern& lane)
         const auto s = juce::jlimit (0, tamzo::maxStepsPerLane - 1, readIndex (child, 0));
         readStep (child, lane.steps[(size_t) s]);
     }
+
+    return hasLength;
 }
 
 // Slot of a Voice or Lane child. Trees of the eight-slot era had no tom 3: their slot 7 was
@@ -286,12 +290,6 @@ void readKitDynamics (const juce::ValueTree& root, tamzo::KitDynamicState& d)
     readFloat (root, "dynamicWeightOpenHat", d.dynamicWeightOpenHat);
     readFloat (root, "dynamicWeightClap", d.dynamicWeightClap);
     readFloat (root, "dynamicWeightCymbalCrash", d.dynamicWeightCymbalCrash);
-}
-
-void dropTexture (tamzo::DrumVoiceState& voice)
-{
-    voice.textureFilePath = {};
-    voice.textureAmount = 0.0f;
 }
 } // namespace
 
@@ -370,6 +368,7 @@ juce::Result PLOVEKAudioProcessor::prepareStateUpdate (const juce::ValueTree& tr
     const bool eightVoiceLayout = voiceChildren == 8 && ! voiceHasSlot8;
     const bool eightLaneLayout = laneChildren == 8 && ! laneHasSlot8;
 
+    std::uint32_t lanesWithLength = 0;
     for (const auto& child : tree)
     {
         if (child.hasType (ids::voice))
@@ -379,43 +378,40 @@ juce::Result PLOVEKAudioProcessor::prepareStateUpdate (const juce::ValueTree& tr
         }
         else if (child.hasType (ids::lane))
         {
-            readLane (child, update.pattern.lanes[(size_t) targetSlot (child, eightLaneLayout)]);
+            const auto l = targetSlot (child, eightLaneLayout);
+            if (readLane (child, update.pattern.lanes[(size_t) l]))
+                lanesWithLength |= std::uint32_t { 1 } << l;
         }
     }
 
+    // A lane keeps the length the document gives it, shorter than the pattern or not; only the
+    // default lanes that stand in for missing ones (or missing lengths) cover the whole pattern.
     update.pattern.patternBars = update.pattern.patternBars >= 2 ? 2 : 1;
     const auto grid = tamzo::sequencer::makeBarGrid (update.internalTimeSignatureNumerator,
                                                      update.internalTimeSignatureDenominator);
-    tamzo::applyLaneLengthFloor (update.pattern, tamzo::sequencer::totalStepsFor (grid, update.pattern.patternBars));
+    tamzo::applyLaneLengthFloor (update.pattern, tamzo::sequencer::totalStepsFor (grid, update.pattern.patternBars),
+                                 ~lanesWithLength);
     sanitisePatternRollRegions (update.pattern, grid.stepsPerBar);
 
+    // A texture that cannot be read now keeps its path and amount, so a save in the meantime
+    // loses nothing and the next load or restore that finds the file plays it again; only the
+    // sample slot stays empty, and the voice plays without it.
     for (int v = 0; v < numVoices; ++v)
     {
-        if (! usesTexture (v))
+        if (! usesTexture (v) || presetManager == nullptr)
             continue;
 
-        auto& voice = update.voiceStates[(size_t) v];
-        const auto path = voice.textureFilePath.trim();
-        if (path.isEmpty() || presetManager == nullptr)
-        {
-            dropTexture (voice);
+        const auto path = update.voiceStates[(size_t) v].textureFilePath.trim();
+        if (path.isEmpty())
             continue;
-        }
 
         const auto file = presetManager->resolveTexturePath (path);
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        {
-            dropTexture (voice);
             continue;
-        }
 
         auto& slot = update.textures[(size_t) v];
         if (loadTextureSample (file, path, slot).failed())
-        {
-            // The reason is not passed on: a preset whose texture went missing still loads.
-            dropTexture (voice);
             slot = {};
-        }
     }
 
     return juce::Result::ok();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 
 namespace tamzo
 {
@@ -125,6 +126,6 @@ std::array<DrumVoiceState, numVoices> makeDefaultVoiceStates();
 // The pattern a fresh instrument plays, before the lane-length floor.
 Pattern makeDefaultPattern();
 
-// Every lane plays at least the whole pattern.
-void applyLaneLengthFloor (Pattern& pattern, int stepsPerPattern);
+// The lanes named in laneMask (bit n for lane n) play at least the whole pattern.
+void applyLaneLengthFloor (Pattern& pattern, int stepsPerPattern, std::uint32_t laneMask = ~std::uint32_t { 0 });
 } // namespace tamzo

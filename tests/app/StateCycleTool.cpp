@@ -24,6 +24,7 @@ void edit (PLOVEKAudioProcessor& p)
         p.internalTimeSignatureDenominator = 4;
         p.pattern.patternBars = 2;
         p.pattern.lanes[2].activeLength = 48;
+        p.pattern.lanes[5].activeLength = 12;   // shorter than the pattern: plays polymetrically
         p.pattern.lanes[1].steps[3].active = true;
         p.pattern.lanes[1].steps[3].velocity = 0.42f;
         p.masterVolume = 0.5f;
@@ -44,6 +45,7 @@ int check (PLOVEKAudioProcessor& p)
         { "time signature", p.internalTimeSignatureNumerator == 5 && p.internalTimeSignatureDenominator == 4 },
         { "bars", p.pattern.patternBars == 2 },
         { "lane length", p.pattern.lanes[2].activeLength == 48 },
+        { "12-step lane", p.pattern.lanes[5].activeLength == 12 },
         { "step", p.pattern.lanes[1].steps[3].active && p.pattern.lanes[1].steps[3].velocity == 0.42f },
         { "master volume", p.masterVolume == 0.5f },
         { "swing", p.swing == 0.61f },

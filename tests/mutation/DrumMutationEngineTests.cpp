@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -259,6 +260,22 @@ TEST (DrumMutationEngine, ChaosOutsideTheUnitRangeIsClamped)
         {
             EXPECT_TRUE (sameValues (mutate (drum, -0.3f, seed, &current), mutate (drum, 0.0f, seed, &current))) << drum;
             EXPECT_TRUE (sameValues (mutate (drum, 7.0f, seed, &current), mutate (drum, 1.0f, seed, &current))) << drum;
+        }
+    }
+}
+
+TEST (DrumMutationEngine, ChaosThatIsNoNumberCountsAsZero)
+{
+    for (const auto& drum : drumNames)
+    {
+        const auto current = currentFromBases (profileFor (drum));
+        for (const auto chaos : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() })
+        {
+            const auto values = mutate (drum, chaos, 3, &current);
+            EXPECT_TRUE (sameValues (values, mutate (drum, 0.0f, 3, &current))) << drum << " " << chaos;
+            for (const auto& v : values)
+                EXPECT_TRUE (std::isfinite (v.value)) << drum << " " << v.parameterId;
         }
     }
 }

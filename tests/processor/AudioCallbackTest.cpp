@@ -482,6 +482,7 @@ struct RecordingBindings
     explicit RecordingBindings (Processor& p, int count)
     {
         p.automationBindings.clear();
+        p.stateFollowingBindings.clear();
         for (int i = 0; i < count; ++i)
         {
             Processor::AutomationBinding binding;

@@ -103,39 +103,45 @@ TEST_F (HostConformance, RestoringItsOwnStateGivesTheSameBlob)
     EXPECT_EQ (stateOf (*first), saved);
 }
 
-TEST_F (HostConformance, EveryParameterComesBackAfterARandomSessionIsRestored)
+// A strict validator's round trip: random values on every parameter, save at once (nothing
+// settles the source first), restore into a new instance, compare every parameter and the blobs.
+TEST_F (HostConformance, EveryParameterAndTheBlobComeBackAfterARandomSessionIsRestored)
 {
-    juce::Random random (20261216);
-    auto source = makeProcessor();
-    source->prepareToPlay (44100.0, 256);
-
-    setAllParametersAtRandom (*source, random);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    source->processBlock (buffer, midi);
-
-    // A restore settles what it reads: lanes shorter than the pattern are raised to its length and
-    // texture amounts without a texture drop to 0. The source settles its own state the same way,
-    // so what is compared is what a saved session promises to bring back.
-    ASSERT_TRUE (source->applyStateSnapshot (source->captureCurrentStateSnapshot(), false));
-    const auto saved = stateOf (*source);
-
-    auto restored = makeProcessor();
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
-
-    const auto& a = source->getParameters();
-    const auto& b = restored->getParameters();
-    ASSERT_EQ (a.size(), b.size());
-    int mismatches = 0;
-    for (int i = 0; i < a.size(); ++i)
+    for (const juce::int64 seed : { 20261216, 7, 1234 })
     {
-        if (std::abs (a[i]->getValue() - b[i]->getValue()) > 1.0e-4f)
+        juce::Random random (seed);
+        auto source = makeProcessor();
+        source->prepareToPlay (44100.0, 256);
+        setAllParametersAtRandom (*source, random);
+
+        // Half the runs let the audio thread take the changes before the save.
+        if (seed % 2 == 0)
         {
-            if (++mismatches <= 10)
-                ADD_FAILURE() << a[i]->getName (64) << ": " << a[i]->getValue() << " came back as " << b[i]->getValue();
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            source->processBlock (buffer, midi);
         }
+
+        const auto saved = stateOf (*source);
+        auto restored = makeProcessor();
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        const auto& a = source->getParameters();
+        const auto& b = restored->getParameters();
+        ASSERT_EQ (a.size(), b.size());
+        int mismatches = 0;
+        for (int i = 0; i < a.size(); ++i)
+        {
+            // A switch keeps whatever value the host wrote; hosts read it as on or off.
+            const auto same = a[i]->isBoolean() ? (a[i]->getValue() >= 0.5f) == (b[i]->getValue() >= 0.5f)
+                                                : a[i]->getValue() == b[i]->getValue();
+            if (! same && ++mismatches <= 40)
+                ADD_FAILURE() << "seed " << seed << ": " << a[i]->getName (64) << " was " << a[i]->getValue()
+                              << ", came back as " << b[i]->getValue();
+        }
+        EXPECT_EQ (mismatches, 0) << "seed " << seed;
+        EXPECT_TRUE (stateOf (*restored) == saved) << "seed " << seed;
     }
-    EXPECT_EQ (mismatches, 0);
 }
 
 TEST_F (HostConformance, AutomationFromAnotherThreadWhileAudioRuns)

@@ -170,7 +170,11 @@ TEST_F (MutateVoice, AppliesWhatTheEngineMakesOfTheDrumsPresentSettings)
 
                 // Choices and the sweep's 0.01-semitone grid snap what they are given.
                 const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-                const auto snapped = ranged != nullptr ? ranged->convertTo0to1 (ranged->convertFrom0to1 (entry.value)) : entry.value;
+                auto snapped = ranged != nullptr ? ranged->convertTo0to1 (ranged->convertFrom0to1 (entry.value)) : entry.value;
+
+                // Only the snare and the clap have the third noise type; the others keep their highest.
+                if (entry.parameterId.endsWith ("NoiseType") && lane != 1 && lane != 4)
+                    snapped = std::min (snapped, 0.5f);
                 EXPECT_NEAR (p->getValue(), snapped, 1.0e-6f) << laneNames[lane] << " " << entry.parameterId << " at " << amount;
             }
         }

@@ -66,7 +66,7 @@ std::string describePatternViolation (const Pattern& pattern, int stepsPerBar)
     {
         const auto& lane = pattern.lanes[(size_t) l];
         const auto lanePrefix = "lane " + std::to_string (l) + " ";
-        if (lane.activeLength < std::min (patternSteps, maxStepsPerLane) || lane.activeLength > maxStepsPerLane)
+        if (lane.activeLength < 1 || lane.activeLength > maxStepsPerLane)
             return lanePrefix + "activeLength " + std::to_string (lane.activeLength);
         if (lane.complexity < 0 || lane.complexity > 8)
             return lanePrefix + "complexity";
@@ -116,8 +116,9 @@ std::string describeUpdateViolation (const PLOVEKAudioProcessor::PreparedStateUp
         const auto& slot = u.textures[(size_t) i];
         if (! textured && slot.buffer != nullptr)
             return "texture on voice " + std::to_string (i);
-        if (textured && (slot.buffer != nullptr) == u.voiceStates[(size_t) i].textureFilePath.trim().isEmpty())
-            return "texture slot and path disagree on voice " + std::to_string (i);
+        // A path may stay without a sample (the file was unreadable), never a sample without a path.
+        if (textured && slot.buffer != nullptr && u.voiceStates[(size_t) i].textureFilePath.trim().isEmpty())
+            return "texture sample without a path on voice " + std::to_string (i);
     }
 
     if (! (u.internalTempoBpm >= 40.0 && u.internalTempoBpm <= 240.0))

@@ -267,7 +267,7 @@ TEST_F (StateParseTest, LanesAndStepsAreClampedAndSettled)
     const auto& lane = update.pattern.lanes[0];
     EXPECT_TRUE (lane.solo);
     EXPECT_FALSE (lane.muted);
-    EXPECT_EQ (lane.activeLength, 16);
+    EXPECT_EQ (lane.activeLength, 12);
     EXPECT_EQ (lane.volume, 1.0f);
     EXPECT_EQ (lane.pan, 0.0f);
     EXPECT_EQ (lane.complexity, 8);
@@ -283,7 +283,9 @@ TEST_F (StateParseTest, LanesAndStepsAreClampedAndSettled)
     EXPECT_EQ (update.pattern.lanes[1].activeLength, 56);
 }
 
-TEST_F (StateParseTest, LaneLengthFloorFollowsTheParsedTimeSignature)
+// Only the default lanes that stand in for lanes a document leaves out are lengthened to the
+// parsed pattern; a lane the document holds keeps its own length.
+TEST_F (StateParseTest, LanesLeftOutCoverThePatternAndLanesReadKeepTheirLength)
 {
     const auto threeFour = prepare (R"(<PLOVEKState internalTimeSignatureNumerator="3"/>)");
     EXPECT_EQ (threeFour.pattern.lanes[5].activeLength, 12);
@@ -295,7 +297,16 @@ TEST_F (StateParseTest, LaneLengthFloorFollowsTheParsedTimeSignature)
         EXPECT_EQ (lane.activeLength, 56);
 
     const auto sixEight = prepare (R"(<PLOVEKState internalTimeSignatureNumerator="6" internalTimeSignatureDenominator="8"><Lane index="0" activeLength="4"/></PLOVEKState>)");
-    EXPECT_EQ (sixEight.pattern.lanes[0].activeLength, 12);
+    EXPECT_EQ (sixEight.pattern.lanes[0].activeLength, 4);
+    EXPECT_EQ (sixEight.pattern.lanes[5].activeLength, 12);
+    EXPECT_EQ (sixEight.pattern.lanes[6].activeLength, 14);
+    EXPECT_EQ (sixEight.pattern.lanes[1].activeLength, 16);
+
+    // A lane without a length of its own is lengthened like a lane left out.
+    const auto twoBars = prepare (R"(<PLOVEKState patternBars="2"><Lane index="5" volume="0.3"/><Lane index="6" activeLength="0"/></PLOVEKState>)");
+    EXPECT_EQ (twoBars.pattern.lanes[5].activeLength, 32);
+    EXPECT_EQ (twoBars.pattern.lanes[6].activeLength, 1);
+    EXPECT_EQ (twoBars.pattern.lanes[0].activeLength, 32);
 }
 
 TEST_F (StateParseTest, PartialTreesTakeDefaultsNotTheLiveState)
@@ -369,12 +380,16 @@ TEST_F (StateParseTest, TexturesLoadOnlyWhenTheFileDecodes)
 
     const auto update = prepare (tamzo::state::parseStateTree (xml));
 
-    for (int v : { 0, 1, 5 })
+    // A texture that cannot be read keeps its path and amount; only its slot stays empty.
+    const juce::File unreadable[] = { folder.getChildFile ("missing.wav"), fake, directory };
+    const int unreadableVoices[] = { 0, 1, 5 };
+    for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (update.voiceStates[(size_t) v].textureFilePath.isEmpty()) << v;
-        EXPECT_EQ (update.voiceStates[(size_t) v].textureAmount, 0.0f) << v;
-        EXPECT_EQ (update.textures[(size_t) v].buffer, nullptr) << v;
-        EXPECT_EQ (update.textures[(size_t) v].sampleRate, 0.0) << v;
+        const auto v = (size_t) unreadableVoices[i];
+        EXPECT_EQ (update.voiceStates[v].textureFilePath, unreadable[i].getFullPathName()) << v;
+        EXPECT_FLOAT_EQ (update.voiceStates[v].textureAmount, 0.5f) << v;
+        EXPECT_EQ (update.textures[v].buffer, nullptr) << v;
+        EXPECT_EQ (update.textures[v].sampleRate, 0.0) << v;
     }
 
     EXPECT_EQ (update.voiceStates[6].textureFilePath, "  " + good.getFullPathName() + " ");
@@ -394,7 +409,7 @@ TEST_F (StateParseTest, TexturesLoadOnlyWhenTheFileDecodes)
     EXPECT_EQ (update.textures[4].buffer, nullptr);
 }
 
-TEST_F (StateParseTest, TexturesAreDroppedWithoutAPresetLibrary)
+TEST_F (StateParseTest, WithoutAPresetLibraryTexturesStayNamedButLoadNothing)
 {
     const auto good = tamzo::test::writeTestWav (home.folder().getChildFile ("good.wav"), 1, 100);
     juce::ValueTree tree ("PLOVEKState");
@@ -410,8 +425,8 @@ TEST_F (StateParseTest, TexturesAreDroppedWithoutAPresetLibrary)
     processor->presetManager = std::move (library);
 
     EXPECT_TRUE (result.wasOk());
-    EXPECT_TRUE (update.voiceStates[0].textureFilePath.isEmpty());
-    EXPECT_EQ (update.voiceStates[0].textureAmount, 0.0f);
+    EXPECT_EQ (update.voiceStates[0].textureFilePath, good.getFullPathName());
+    EXPECT_FLOAT_EQ (update.voiceStates[0].textureAmount, 0.5f);
     EXPECT_EQ (update.textures[0].buffer, nullptr);
 }
 } // namespace

@@ -254,8 +254,11 @@ void PLOVEKAudioProcessorEditor::followAudio()
 
     // Host automation and pattern edits without a change message raise this flag instead.
     if (audioProcessor.guiRefreshPending.exchange (false))
+    {
+        audioProcessor.notifyHostOfSettledParameters();
         requestRefresh (EditorRefreshFlags::refreshHeader | EditorRefreshFlags::refreshSoundPanel
                         | EditorRefreshFlags::refreshSequencerPanel);
+    }
 
     refreshBarsPlayheadIndicators();
 

@@ -221,9 +221,17 @@ TEST_F (HostPresets, ThreadsListingAtOnceSeeWholeEntries)
     {
         const auto file = hostFolder().getChildFile ("c.aupreset");
         if (i % 2 == 0)
-            file.replaceWithText (tamzo::test::makeAUPresetPlist ("c", state));
+        {
+            // Written aside and renamed in: JUCE's own replace goes through a "c_temp….aupreset"
+            // that a listing would rightly show under the name it holds.
+            const auto aside = hostFolder().getChildFile ("c.writing");
+            aside.replaceWithText (tamzo::test::makeAUPresetPlist ("c", state));
+            aside.moveFileTo (file);
+        }
         else
+        {
             file.deleteFile();
+        }
     }
     first.join();
     second.join();

@@ -211,6 +211,15 @@ public:
     void resetPattern();
     void mutateVoice (const juce::String& drumName, float amount);
 
+    // Sets the internal time signature (normalised by the bar rules) and moves every lane onto
+    // the new bar: each bar's first steps keep their places, lane lengths keep their bar count and
+    // no lane ends before the loop. Returns false, changing and sending nothing, when the
+    // signature and its steps per bar are already set.
+    bool changeInternalTimeSignature (int numerator, int denominator);
+
+    // The lane remap of a bar length change, on its own for the offline checks of the rule.
+    static void remapPatternToBarLength (Pattern& pattern, int oldStepsPerBar, int newStepsPerBar);
+
     // The same edits with a caller's generator, for a repeatable result; the two above seed one randomly.
     void randomisePatternUsing (juce::Random& random);
     void mutateVoiceUsing (const juce::String& drumName, float amount, juce::Random& random);

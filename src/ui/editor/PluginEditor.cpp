@@ -180,6 +180,7 @@ void PLOVEKAudioProcessorEditor::configureChildren()
     mutateControl.onMutate = [this] (float amount) { mutateSelectedDrum (amount); };
     mutateControl.onReset = [this] { resetSelectedDrum(); };
     mutateControl.onMutateReleased = [this] { header.triggerGlitch(); };
+    mutateControl.clock = [this] { return (double) clock(); };
     browserStrip.onPatchNameClicked = [this] { openPresetBrowser(); };
     browserStrip.onPreviousPatchClicked = [this] { navigateCustomPreset (-1); };
     browserStrip.onNextPatchClicked = [this] { navigateCustomPreset (1); };

@@ -124,6 +124,10 @@ public:
     // EMPTY (0) or COPY BAR 1 (1) of the bar prompt.
     void handleBarPromptResult (int choice);
     void showTimeSignatureMenu();
+    // The seven signatures, the current one ticked.
+    juce::PopupMenu buildTimeSignatureMenu();
+    // The menu's answer (0 when dismissed): restores the menu look and changes the metre.
+    void handleTimeSignatureChoice (int itemId);
     void mutateSelectedDrum (float amount);
     void resetSelectedDrum();
 

@@ -3,24 +3,43 @@
 //==============================================================================
 void PLOVEKAudioProcessorEditor::handlePadSelected (int index)
 {
-    const int lane = juce::jlimit (0, PadGridComponent::numPads - 1, index);
-    if (lane != selectedPadIndex)
+    const int lane = index < 0 ? 0 : juce::jmin (index, PadGridComponent::numPads - 1);
+    const bool samePad = lane == selectedPadIndex;
+    if (! samePad)
     {
+        // A drum list for another pad would load onto the wrong lane.
+        if (presetBrowser.isVisible() && presetBrowser.currentTab == PresetBrowserComponent::BrowserTab::drums)
+            presetBrowser.close();
         selectedPadIndex = lane;
         padGrid.setSelectedPad (lane);
         waveformPreviewActive = false;
         waveformPreviewHideAtMs = 0;
         padGrid.padPreview.setVisible (false);
-        soundDesignPanel.textureBrowser.closeBrowser();
     }
+
+    // A texture list belongs to the voice it was opened for.
+    if (soundDesignPanel.selectedVoice != lane && soundDesignPanel.textureBrowser.isVisible())
+        soundDesignPanel.textureBrowser.closeBrowser();
     soundDesignPanel.selectedVoice = lane;
-    refreshFromProcessorState (EditorRefreshFlags::refreshSoundPanel);
+    soundDesignPanel.refreshFromVoiceState();
+    if (samePad)
+    {
+        PLOVEKAudioProcessor::KitDynamicState dynamics;
+        {
+            const juce::SpinLock::ScopedLockType lock (audioProcessor.stateLock);
+            dynamics = audioProcessor.kitDynamics;
+        }
+        dynamicModeOverlay.setDynamicState (dynamics);
+    }
+
+    refreshMutateControl();
+    refreshBrowserStrip();
 
     // Every pad click sounds the drum once: velocity and pitch first, then the count the audio
     // thread takes.
     auto& request = audioProcessor.laneAuditionRequests[(size_t) lane];
-    request.velocity.exchange (1.0f);
-    request.pitch.exchange (0.5f);
+    request.velocity.store (1.0f);
+    request.pitch.store (0.5f);
     request.pendingCount.fetch_add (1);
 }
 
@@ -77,10 +96,6 @@ void PLOVEKAudioProcessorEditor::setSwingFromSlider (float value)
 //==============================================================================
 // Actions whose behaviour comes with the overlays, the library identity, the mutate control, the
 // header menus and the library load and save flows. Until then they do nothing.
-void PLOVEKAudioProcessorEditor::showTimeSignatureMenu() {}
-void PLOVEKAudioProcessorEditor::mutateSelectedDrum (float) {}
-void PLOVEKAudioProcessorEditor::resetSelectedDrum() {}
-void PLOVEKAudioProcessorEditor::refreshMutateControl() {}
 
 void PLOVEKAudioProcessorEditor::handleBrowserSave (PresetBrowserComponent::BrowserTab tab, int lane)
 {

@@ -459,10 +459,11 @@ TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
         pump (30);
     }
     ASSERT_FALSE (window.regions.isEmpty());
-    // The pads that changed and the sound panel, which shows the new drum (the window may paint the
-    // two in one region); never the header.
+    // The pads that changed, the sound panel and the strip's drum field, which show the new drum (the
+    // window may paint them in one region); never the header above that field.
+    const int drumFieldTop = boundsIn (editor.browserStrip.drumPresetField, editor).getY();
     for (auto& region : window.regions)
-        EXPECT_FALSE (region.intersects (editor.header.getBounds())) << region.toString();
+        EXPECT_GE (region.getY(), drumFieldTop) << region.toString();
 }
 
 TEST_F (GuiEditor, OpeningAndClosingTwentyTimesLeavesNothingBehind)

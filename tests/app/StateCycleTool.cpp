@@ -4,6 +4,7 @@
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StandaloneSettings.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <cstring>
 #include <iostream>
@@ -60,6 +61,15 @@ int check (PLOVEKAudioProcessor& p)
         }
     return failures == 0 ? 0 : 1;
 }
+// Restores the session the application saved last; false when there is none.
+bool restoreSavedSession (PLOVEKAudioProcessor& processor, juce::PropertiesFile& settings)
+{
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (settings.getValue ("filterState")) || blob.getSize() == 0)
+        return false;
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -101,13 +111,11 @@ int main (int argc, char** argv)
         return check (processor);
     }
 
+    // The saved session's patch name, then the first and the last regular factory patch.
     if (command == "identity")
     {
-        // The saved session's patch name, then the first and the last regular factory patch.
-        juce::MemoryBlock blob;
-        if (! blob.fromBase64Encoding (settings.getValue ("filterState")) || blob.getSize() == 0)
+        if (! restoreSavedSession (processor, settings))
             return 1;
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
         const auto& manager = *processor.presetManager;
         if (manager.initPresetIndex < 1)
             return 1;
@@ -121,6 +129,25 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::cerr << "usage: tamzo_state_tool write|check|identity" << std::endl;
+    // The saved master volume and swing, for a script that set them in the window.
+    if (command == "sliders")
+    {
+        if (! restoreSavedSession (processor, settings))
+            return 1;
+        const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+        std::cout << juce::String (processor.masterVolume, 4) << " " << juce::String (processor.swing, 4) << std::endl;
+        return 0;
+    }
+
+    // Where the editor puts the MUTATE button: x y width height in editor pixels.
+    if (command == "mutate-button")
+    {
+        PLOVEKAudioProcessorEditor editor (processor);
+        const auto button = editor.mutateControl.getMutateButtonBounds().toNearestInt() + editor.mutateControl.getPosition();
+        std::cout << button.getX() << " " << button.getY() << " " << button.getWidth() << " " << button.getHeight() << std::endl;
+        return 0;
+    }
+
+    std::cerr << "usage: tamzo_state_tool write|check|identity|sliders|mutate-button" << std::endl;
     return 2;
 }

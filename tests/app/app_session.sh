@@ -10,8 +10,8 @@ use_temporary_home() {
 
 # with_app_window APP ACTION [ARGS...]: starts APP on a virtual display, waits for its TAMZO window
 # and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
-# ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel
-# and editor_origin (below).
+# ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel,
+# editor_origin and quit_by_close_button (below).
 with_app_window() {
     local app="$1" action="$2"
     shift 2
@@ -42,6 +42,18 @@ with_app_window() {
             eval "$(xdotool getwindowgeometry --shell "$win")"
             border=$(( (WIDTH - 1126) / 2 ))
             ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
+        }
+        # Quits the application by the close button at the right end of the title bar that the
+        # wrapper draws itself; fails when it still runs ten seconds later.
+        quit_by_close_button() {
+            eval "$(xdotool getwindowgeometry --shell "$win")"
+            xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
+            for i in $(seq 1 50); do
+                kill -0 $pid 2>/dev/null || return 0
+                sleep 0.2
+            done
+            echo "the application did not quit"
+            return 1
         }
         eval "$action"
         status=$?

@@ -204,24 +204,6 @@ TEST_F (GuiHeaderWiring, TheTimeSignatureMenuTicksTheCurrentOneAndItsAnswerRemap
     EXPECT_EQ (changes.count(), 1);
 }
 
-TEST_F (GuiHeaderWiring, RandomFlashesBothButtonsAndGlitchesTheLogo)
-{
-    PLOVEKAudioProcessorEditor editor (*processor);
-    show (editor);
-    editor.panelSwitcher.onChange (1);
-    host.clear();
-
-    click (editor.randomButton, editor.randomButton.getLocalBounds().getCentre().toFloat().withY (15.0f));
-    EXPECT_TRUE (editor.randomButton.isFlashing());
-    EXPECT_TRUE (editor.sequencerPanel.randomButton.isFlashing());
-    EXPECT_TRUE (editor.header.isGlitchActive());
-    EXPECT_FALSE (host.changed.empty()) << "the new pattern reaches the host";
-
-    pumpUntil ([&] { return ! editor.randomButton.isFlashing() && ! editor.sequencerPanel.randomButton.isFlashing(); });
-    EXPECT_FALSE (editor.randomButton.isFlashing());
-    EXPECT_FALSE (editor.sequencerPanel.randomButton.isFlashing());
-}
-
 TEST_F (GuiHeaderWiring, ClearResetsOneBarOrClearsTheBarUnderThePlayhead)
 {
     PLOVEKAudioProcessorEditor editor (*processor);

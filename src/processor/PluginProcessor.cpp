@@ -4,6 +4,10 @@
 #include "processor/StandaloneSettings.h"
 #include "ui/editor/PluginEditor.h"
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 
 namespace
 {
@@ -47,7 +51,7 @@ PLOVEKAudioProcessor::PLOVEKAudioProcessor()
         const auto grid = tamzo::sequencer::makeBarGrid (internalTimeSignatureNumerator, internalTimeSignatureDenominator);
         tamzo::applyLaneLengthFloor (pattern, tamzo::sequencer::totalStepsFor (grid, pattern.patternBars));
     }
-    copyLiveStateToAudioCache();
+    refreshAudioCacheFromLiveState();
 
     initialiseAutomationParameters();
 
@@ -87,11 +91,54 @@ PLOVEKAudioProcessor::~PLOVEKAudioProcessor()
         parameter->removeListener (this);
 }
 
-void PLOVEKAudioProcessor::copyLiveStateToAudioCache()
+namespace
 {
-    audioStateCache.voiceStates = voiceStates;
+using VoiceSettings = PLOVEKAudioProcessor::DrumVoiceState;
+
+// A voice's settings as the engine reads them, compared byte for byte: everything before the
+// texture path, which reaches the engine through the published texture set instead, the two
+// flags after it, and everything from the pitch on. No range holds padding.
+bool sameForTheEngine (const VoiceSettings& a, const VoiceSettings& b) noexcept
+{
+    static_assert (std::is_standard_layout_v<VoiceSettings> && sizeof (VoiceSettings) == 248,
+                   "a new voice setting must fall inside a compared range");
+    constexpr auto headBytes = offsetof (VoiceSettings, clapSpread) + sizeof (float);
+    constexpr auto tailStart = offsetof (VoiceSettings, masterPitch);
+
+    return std::memcmp (&a, &b, headBytes) == 0
+        && a.useLegacyCymbalDSP == b.useLegacyCymbalDSP && a.chokeEnabled == b.chokeEnabled
+        && std::memcmp (reinterpret_cast<const char*> (&a) + tailStart, reinterpret_cast<const char*> (&b) + tailStart,
+                        sizeof (VoiceSettings) - tailStart) == 0;
+}
+} // namespace
+
+bool PLOVEKAudioProcessor::refreshAudioCacheFromLiveState() noexcept
+{
+    // Audio thread, under stateLock: most blocks find nothing changed, and then copy only the
+    // scalars instead of the whole pattern and every voice.
+    auto changed = false;
+
+    for (size_t v = 0; v < voiceStates.size(); ++v)
+    {
+        if (sameForTheEngine (voiceStates[v], audioStateCache.voiceStates[v]))
+            continue;
+
+        // The engine takes its textures from the published set. Dropping the path here, while
+        // the live state still holds it, means a path string never dies on this thread.
+        audioStateCache.voiceStates[v] = voiceStates[v];
+        audioStateCache.voiceStates[v].textureFilePath = juce::String();
+        changed = true;
+    }
+
+    // Copied as bytes, padding included, so that an unchanged pattern compares equal next time.
+    static_assert (std::is_trivially_copyable_v<Pattern>);
+    if (std::memcmp (&audioStateCache.pattern, &pattern, sizeof (Pattern)) != 0)
+    {
+        std::memcpy (&audioStateCache.pattern, &pattern, sizeof (Pattern));
+        changed = true;
+    }
+
     audioStateCache.kitDynamics = kitDynamics;
-    audioStateCache.pattern = pattern;
     audioStateCache.sequencerMode = sequencerMode;
     audioStateCache.internalTempoBpm = internalTempoBpm;
     audioStateCache.internalTimeSignatureNumerator = internalTimeSignatureNumerator;
@@ -99,6 +146,7 @@ void PLOVEKAudioProcessor::copyLiveStateToAudioCache()
     audioStateCache.masterVolume = masterVolume;
     audioStateCache.swing = swing;
     audioStateCache.transportPlaying = transportPlaying;
+    return changed;
 }
 
 bool PLOVEKAudioProcessor::isStandaloneWrapper() const

@@ -383,7 +383,9 @@ public:
     std::atomic<float> outputPeakRight { 0.0f };
 
 private:
-    void copyLiveStateToAudioCache();
+    // Brings the audio thread's cache in line with the live state (the caller holds stateLock),
+    // copying the voice settings and the pattern only where they changed; returns whether they did.
+    bool refreshAudioCacheFromLiveState() noexcept;
 
     // Publisher side of the textures: keeps every buffer and path handed towards the audio
     // thread until nobody else holds it. Guarded by retiredTextureSetsLock.
@@ -432,8 +434,11 @@ private:
     void dropStepPlayedAhead() noexcept;
     void publishOutputPeaks (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    // The block's own copy of the state: everything after the copy reads only this.
+    // The block's own copy of the state: everything after the copy reads only this. Its voice
+    // settings and pattern are copied again only when the cache's changed, so a block treats them
+    // as read-only (the clap spread, which is replaced every block, aside).
     AudioStateCache blockState;
+    bool blockStateTakesLargeParts = true;
     BlockClock blockClock;
 
     // Swing below straight moves a step up to half a step before its grid time, possibly into an

@@ -139,6 +139,12 @@ void PLOVEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             scheduleSequencerSteps (numSamples);
     }
 
+    // With nothing sounding and nothing to start, the cleared buffer is the block.
+    const auto previewSounds = previewActive.load();
+    if (triggerEvents.empty() && ! previewSounds
+        && std::none_of (voices.begin(), voices.end(), [] (const DrumSynthVoice& voice) { return voice.active; }))
+        return;
+
     tamzo::engine::sortTriggerEvents (triggerEvents);
 
     const auto textures = getLoadedTextureSamples();
@@ -146,7 +152,7 @@ void PLOVEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                                            textures != nullptr ? *textures : noTextures,
                                            triggerEvents, buffer, numSamples);
 
-    if (previewActive.load())
+    if (previewSounds)
         renderPresetPreview (buffer);
 
     tamzo::engine::applyMasterStage (buffer, numSamples, blockState.masterVolume);
@@ -200,12 +206,8 @@ void PLOVEKAudioProcessor::takeBlockState() noexcept
 
     if (stateLock.tryEnter())
     {
-        copyLiveStateToAudioCache();
-
-        // The engine takes its textures from the published set. Dropping the paths here, while the
-        // live state still holds them, means a path string never dies on this thread.
-        for (auto& voiceState : audioStateCache.voiceStates)
-            voiceState.textureFilePath = juce::String();
+        if (refreshAudioCacheFromLiveState())
+            blockStateTakesLargeParts = true;
 
         // Taken under the lock, so the requests match the transport flag just copied.
         clockRequests = stepClockRequests.exchange (0);
@@ -231,7 +233,24 @@ void PLOVEKAudioProcessor::takeBlockState() noexcept
             stepClockRequests.fetch_or (deferred);
     }
 
-    blockState = audioStateCache;
+    // The voices and the pattern only when they changed; the rest every block.
+    static_assert (sizeof (AudioStateCache) == sizeof (blockState.voiceStates) + sizeof (blockState.pattern) + 72,
+                   "a new member of the cache must be copied here too");
+    if (blockStateTakesLargeParts)
+    {
+        blockState.voiceStates = audioStateCache.voiceStates;
+        blockState.pattern = audioStateCache.pattern;
+        blockStateTakesLargeParts = false;
+    }
+    blockState.kitDynamics = audioStateCache.kitDynamics;
+    blockState.sequencerMode = audioStateCache.sequencerMode;
+    blockState.internalTempoBpm = audioStateCache.internalTempoBpm;
+    blockState.internalTimeSignatureNumerator = audioStateCache.internalTimeSignatureNumerator;
+    blockState.internalTimeSignatureDenominator = audioStateCache.internalTimeSignatureDenominator;
+    blockState.masterVolume = audioStateCache.masterVolume;
+    blockState.swing = audioStateCache.swing;
+    blockState.transportPlaying = audioStateCache.transportPlaying;
+
     applyStepClockRequests (clockRequests);
 }
 

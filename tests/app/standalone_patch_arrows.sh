@@ -15,14 +15,7 @@ click_arrow_then_quit='
     sleep 2
     xdotool mousemove $(( ox + arrow_x )) $(( oy + 26 )) click 1
     sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
-    for i in $(seq 1 50); do
-        kill -0 $pid 2>/dev/null || exit 0
-        sleep 0.2
-    done
-    echo "the application did not quit"
-    false
+    quit_by_close_button
 '
 
 failed=0

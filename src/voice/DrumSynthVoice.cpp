@@ -167,6 +167,8 @@ void DrumSynthVoice::reset()
 
     elapsedSeconds = 0.0f;
     sweepElapsed = 0.0f;
+    sweepSamples = 0;
+    sweepMemoryFilled = 0;
     sweepDuration = 0.0f;
     sweepSemitones = 0.0f;
     sweepCurve = 0.5f;
@@ -341,6 +343,7 @@ void DrumSynthVoice::trigger (const DrumVoiceState& settings,
 
     elapsedSeconds = 0.0f;
     sweepElapsed = 0.0f;
+    sweepSamples = 0;
 
     sweepSemitones = limit (state.pitchSweepAmount, 0.0f, 48.0f);
     sweepCurve = unit (state.pitchSweepCurve);

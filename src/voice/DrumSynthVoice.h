@@ -201,6 +201,23 @@ public:
     float sweepDuration = 0.0f;
     float sweepSemitones = 0.0f;
     float sweepCurve = 0.5f;
+    int sweepSamples = 0; // samples of the sweep played since the hit
+
+    // The sweep's factors from the start of a hit, computed once and read again by every later
+    // hit that sweeps the same way at the same rate: they depend on nothing else.
+    struct SweepShape
+    {
+        float secondsPerSample = 0.0f, divisor = 0.0f, exponent = 0.0f, semitones = 0.0f;
+        bool operator== (const SweepShape& other) const noexcept
+        {
+            return secondsPerSample == other.secondsPerSample && divisor == other.divisor
+                && exponent == other.exponent && semitones == other.semitones;
+        }
+    };
+    static constexpr int sweepMemoryLength = 32768;
+    std::array<float, sweepMemoryLength> sweepMemory {};
+    SweepShape sweepMemoryShape;
+    int sweepMemoryFilled = 0;
 
     float panLeft = 0.70710677f;
     float panRight = 0.70710677f;

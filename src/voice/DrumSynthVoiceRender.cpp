@@ -363,6 +363,7 @@ struct Chunk
 {
     float envA[chunkLength], envN[chunkLength], envF[chunkLength], envG[chunkLength];
     float sweepTime[chunkLength], sweep[chunkLength];
+    int sweepIndex[chunkLength];
     bool sweepOn[chunkLength], quiet[chunkLength];
     float elapsed[chunkLength];
     float body[chunkLength], punch[chunkLength], choke[chunkLength];
@@ -563,6 +564,14 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
     auto gateLeft = gateSamplesLeft;
     auto sweepOn = sweepActive;
     auto sweepTime = sweepElapsed;
+    auto sweepIndex = sweepSamples;
+    const SweepShape sweepShape { secondsPerSample, sweepDivisor, sweepExponent, sweepSemitones };
+    if (! (sweepShape == sweepMemoryShape))
+    {
+        sweepMemoryShape = sweepShape;
+        sweepMemoryFilled = 0;
+    }
+    auto sweepFilled = sweepMemoryFilled;
     auto elapsed = elapsedSeconds;
     auto bodyNow = bodyLevel;
     auto punchNow = punchLevel;
@@ -628,6 +637,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             if (sweepOn)
             {
                 c.sweepTime[i] = sweepTime;
+                c.sweepIndex[i] = sweepIndex;
                 anySweep = true;
             }
             if (isClap)
@@ -662,6 +672,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             if (sweepOn)
             {
                 sweepTime += secondsPerSample;
+                ++sweepIndex;
                 if (sweepTime >= sweepDuration)
                     sweepOn = false;
             }
@@ -693,13 +704,24 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         // Stage 2: the pitch sweep's factor.
         for (int i = 0; i < n; ++i)
             c.sweep[i] = 1.0f;
+        // The sweep time after k samples is the same in every hit, so is the factor: the memory
+        // of an earlier hit gives the very same value.
         if (anySweep)
             for (int i = 0; i < n; ++i)
                 if (c.sweepOn[i])
                 {
+                    const auto k = c.sweepIndex[i];
+                    if (k < sweepFilled)
+                    {
+                        c.sweep[i] = sweepMemory[(size_t) k];
+                        continue;
+                    }
+
                     const auto x = c.sweepTime[i] / sweepDivisor;
                     const auto y = x < 0.0f ? 1.0f : 1.0f - std::min (x, 1.0f);
                     c.sweep[i] = std::exp2 (std::pow (y, sweepExponent) * sweepSemitones / 12.0f);
+                    if (k == sweepFilled && k < sweepMemoryLength)
+                        sweepMemory[(size_t) sweepFilled++] = c.sweep[i];
                 }
 
         // Stage 3: noise FM, band-passed looped noise that bends the oscillators' phases and
@@ -1088,6 +1110,8 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
     gateSamplesLeft = gateLeft;
     sweepActive = sweepOn;
     sweepElapsed = sweepTime;
+    sweepSamples = sweepIndex;
+    sweepMemoryFilled = sweepFilled;
     elapsedSeconds = elapsed;
     bodyLevel = bodyNow;
     punchLevel = punchNow;

@@ -219,6 +219,39 @@ TEST (VoiceRender, SameSeedRendersTheSameSamples)
     }
 }
 
+// A voice keeps the factors of its pitch sweep for the next hit that sweeps the same way; a voice
+// that forgets them before every hit plays the very same samples, whatever the rate, pitch or
+// sweep settings of the hits in between.
+TEST (VoiceRender, RememberedSweepPlaysTheSameSamples)
+{
+    for (const auto sampleRate : { 44100.0, 96000.0 })
+        for (const auto type : { 0, 5 })
+        {
+            auto settings = tamzo::makeDefaultVoiceState (type);
+            settings.pitchSweepAmount = 24.0f;
+            settings.pitchSweepDecay = 0.3f;
+            auto remembering = makePreparedVoice (type, sampleRate, 77);
+            auto forgetting = makePreparedVoice (type, sampleRate, 77);
+
+            struct Hit
+            {
+                float pitch, sweepAmount;
+            };
+            for (const auto hit : { Hit { 0.5f, 24.0f }, Hit { 0.5f, 24.0f }, Hit { 0.9f, 24.0f }, Hit { 0.9f, 7.0f }, Hit { 0.5f, 24.0f } })
+            {
+                SCOPED_TRACE (testing::Message() << voiceNames[type] << " at " << sampleRate << ", pitch " << hit.pitch
+                                                 << ", sweep " << hit.sweepAmount);
+                settings.pitchSweepAmount = hit.sweepAmount;
+                forgetting->sweepMemoryFilled = 0;
+                const auto a = renderHit (*remembering, settings, type, 0.2, 1.0f, hit.pitch, 128);
+                const auto b = renderHit (*forgetting, settings, type, 0.2, 1.0f, hit.pitch, 128);
+                EXPECT_GT (remembering->sweepMemoryFilled, 100);
+                EXPECT_EQ (a.left, b.left);
+                EXPECT_EQ (a.right, b.right);
+            }
+        }
+}
+
 TEST (VoiceRender, RepeatedHatHitsDiffer)
 {
     for (const auto type : { 2, 3, 8 })

@@ -99,15 +99,22 @@ juce::AudioBuffer<float> PLOVEKAudioProcessor::renderPatternToBuffer (double sam
     juce::AudioBuffer<float> result (2, length);
     result.clear();
 
-    // Nine voices with their noise tables take a few megabytes: they live on the heap for the call.
-    auto renderVoices = std::make_unique<std::array<DrumSynthVoice, tamzo::numVoices>>();
-    for (int v = 0; v < numVoices; ++v)
-        (*renderVoices)[(size_t) v].prepare (rate, v);
-
     std::vector<TriggerEvent> events;
     events.reserve ((size_t) totalSteps * 144);
     tamzo::engine::collectPatternRenderEvents (patternCopy, swingCopy, grid, samplesPerStep, laneIndex, events);
     tamzo::engine::sortTriggerEvents (events);
+
+    // Nine voices with their noise tables take a few megabytes: they live on the heap for the call.
+    // Only a voice that is struck needs its tables built; the others stay silent either way, which
+    // matters to a stem, where one lane plays.
+    auto renderVoices = std::make_unique<std::array<DrumSynthVoice, tamzo::numVoices>>();
+    std::array<bool, tamzo::numVoices> struck {};
+    for (const auto& event : events)
+        if (event.voice >= 0 && event.voice < tamzo::numVoices)
+            struck[(size_t) event.voice] = true;
+    for (int v = 0; v < numVoices; ++v)
+        if (struck[(size_t) v])
+            (*renderVoices)[(size_t) v].prepare (rate, v);
 
     tamzo::engine::renderVoicesWithEvents (*renderVoices, statesCopy, kitCopy, textures, events, result, length);
     tamzo::engine::applyMasterStage (result, length, masterVolumeCopy);

@@ -73,9 +73,15 @@ public:
     // ends the voice once it has fallen silent.
     void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
-    // The same with the given math policy (see VoiceMath.h).
+    // The same with the given math policy (see VoiceMath.h), in code for any processor.
     template <typename Math>
     void renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // The render with the product's math, compiled for processors with 256-bit vector
+    // instructions (AVX2): the same operations in the same order, so the very same samples.
+    // Only where wideVectorsAvailable() says so; render() chooses by itself.
+    void renderWithWideVectors (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    static bool wideVectorsAvailable() noexcept;
 
     // The render loop for one dirt topology. It runs in chunks: the running state is taken
     // into locals, each stage runs over the whole chunk, and the state is written back once.
@@ -215,7 +221,7 @@ public:
         }
     };
     static constexpr int sweepMemoryLength = 32768;
-    std::array<float, sweepMemoryLength> sweepMemory {};
+    std::array<float, sweepMemoryLength> sweepMemory; // only the filled part is ever read
     SweepShape sweepMemoryShape;
     int sweepMemoryFilled = 0;
 
@@ -239,6 +245,9 @@ public:
     int metalTriggerCount = 0;
 
 private:
+    template <typename Math>
+    void renderPaths (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
     void designFilter (juce::SingleThreadedIIRFilter& filter, FilterUpdateCache& cache, int mode, float cutoffHz, float q) noexcept;
     float draw() noexcept;
     void setUpDirt() noexcept;

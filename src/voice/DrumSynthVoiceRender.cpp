@@ -174,7 +174,7 @@ struct FollowingFilter
     bool redesigned = false;
     voicemath::Designs<chunkLength> designs;
 
-    void run (int mode, float q, const float* cutoff, const float* x, float* y, int n, double sampleRate) noexcept
+    [[gnu::always_inline]] void run (int mode, float q, const float* cutoff, const float* x, float* y, int n, double sampleRate) noexcept
     {
         auto first = 0;
         if (cache.valid && cache.mode == mode && cache.q == q)
@@ -201,7 +201,58 @@ struct FollowingFilter
         cache = { mode, cutoff[n - 1], q, true };
         redesigned = true;
     }
+
+    // The same designs, one per sample, for a filter run beside another by runTogether.
+    [[gnu::always_inline]] void designEach (int mode, float q, const float* cutoff, int n, double sampleRate) noexcept
+    {
+        auto first = 0;
+        if (cache.valid && cache.mode == mode && cache.q == q)
+            while (first < n && cutoff[first] == cache.cutoff)
+                ++first;
+
+        for (int i = 0; i < first; ++i)
+        {
+            designs.b0[i] = filter.b0;
+            designs.b1[i] = filter.b1;
+            designs.b2[i] = filter.b2;
+            designs.a1[i] = filter.a1;
+            designs.a2[i] = filter.a2;
+        }
+
+        if (first == n)
+            return;
+
+        Math::designAll (mode, sampleRate, cutoff, q, designs, first, n);
+        cache = { mode, cutoff[n - 1], q, true };
+        redesigned = true;
+    }
+
+    [[gnu::always_inline]] float stepWithDesign (int i, float x) noexcept
+    {
+        filter.b0 = designs.b0[i];
+        filter.b1 = designs.b1[i];
+        filter.b2 = designs.b2[i];
+        filter.a1 = designs.a1[i];
+        filter.a2 = designs.a2[i];
+        return filter.step (x);
+    }
 };
+
+// Two following filters stepped in one loop: each sample waits on the one before through a
+// filter's feedback, so two filters side by side take hardly longer than one.
+template <typename Math>
+[[gnu::always_inline]] inline void runTogether (FollowingFilter<Math>& a, int modeA, float qA, const float* cutoffA, const float* xA, float* yA,
+                                                FollowingFilter<Math>& b, int modeB, float qB, const float* cutoffB, const float* xB, float* yB,
+                                                int n, double sampleRate) noexcept
+{
+    a.designEach (modeA, qA, cutoffA, n, sampleRate);
+    b.designEach (modeB, qB, cutoffB, n, sampleRate);
+    for (int i = 0; i < n; ++i)
+    {
+        yA[i] = a.stepWithDesign (i, xA[i]);
+        yB[i] = b.stepWithDesign (i, xB[i]);
+    }
+}
 
 // The dirt stages with the parameters of the last trigger.
 template <typename Math>
@@ -280,7 +331,7 @@ struct DirtStages
     // makes the crush a recurrence. After the filters a sample that is exactly 0 skips fuzz
     // and drive.
     template <dirt::Path path, bool afterFilters>
-    void shape (float* x, int n, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    [[gnu::always_inline]] void shape (float* x, int n, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
     {
         if (crushEnabled && holdEnabled)
         {
@@ -329,27 +380,28 @@ template <typename Math>
          + shape.amplitudes[3] * p.factor4 * burst<Math> (shape, timeMs - p.offset4Ms);
 }
 
-// Oscillator 1's waveform over a run of phases, one loop per shape.
+// An oscillator's waveform over a run of phases, each moved by its offset times the scale;
+// one loop per shape.
 template <typename Math>
-void fillOscillator (int shape, const float* phase, const float* offset, float* out, int n) noexcept
+[[gnu::always_inline]] inline void fillOscillator (int shape, const float* phase, const float* offset, float offsetScale, float* out, int n) noexcept
 {
     switch (shape)
     {
         case 0:
             for (int i = 0; i < n; ++i)
-                out[i] = 2.0f * frac (phase[i] + offset[i]) - 1.0f;
+                out[i] = 2.0f * frac (phase[i] + offsetScale * offset[i]) - 1.0f;
             break;
         case 1:
             for (int i = 0; i < n; ++i)
-                out[i] = Math::sinTurns (frac (phase[i] + offset[i]));
+                out[i] = Math::sinTurns (frac (phase[i] + offsetScale * offset[i]));
             break;
         case 2:
             for (int i = 0; i < n; ++i)
-                out[i] = frac (phase[i] + offset[i]) < 0.5f ? 1.0f : -1.0f;
+                out[i] = frac (phase[i] + offsetScale * offset[i]) < 0.5f ? 1.0f : -1.0f;
             break;
         case 3:
             for (int i = 0; i < n; ++i)
-                out[i] = 1.0f - 4.0f * std::abs (frac (phase[i] + offset[i]) - 0.5f);
+                out[i] = 1.0f - 4.0f * std::abs (frac (phase[i] + offsetScale * offset[i]) - 0.5f);
             break;
         default:
             for (int i = 0; i < n; ++i)
@@ -382,13 +434,8 @@ struct Chunk
 };
 } // namespace
 
-void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
-{
-    renderWith<voicemath::Fast> (buffer, startSample, numSamples);
-}
-
 template <typename Math>
-void DrumSynthVoice::renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+[[gnu::always_inline]] inline void DrumSynthVoice::renderPaths (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     if (! active || buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
@@ -406,8 +453,54 @@ void DrumSynthVoice::renderWith (juce::AudioBuffer<float>& buffer, int startSamp
     }
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define TAMZO_WIDE_VECTORS 1
+#else
+ #define TAMZO_WIDE_VECTORS 0
+#endif
+
+namespace
+{
+// Asked once at start-up, so the audio thread only reads a flag.
+const bool processorHasWideVectors = []
+{
+   #if TAMZO_WIDE_VECTORS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+   #else
+    return false;
+   #endif
+}();
+} // namespace
+
+bool DrumSynthVoice::wideVectorsAvailable() noexcept { return processorHasWideVectors; }
+
+void DrumSynthVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (processorHasWideVectors)
+        renderWithWideVectors (buffer, startSample, numSamples);
+    else
+        renderWith<voicemath::Fast> (buffer, startSample, numSamples);
+}
+
+template <typename Math>
+void DrumSynthVoice::renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    renderPaths<Math> (buffer, startSample, numSamples);
+}
+
+// The loop is inlined here whole and compiled again for the wider vectors. The compiler is not
+// given fused multiply-adds, which would round differently.
+#if TAMZO_WIDE_VECTORS
+[[gnu::target ("avx2")]]
+#endif
+void DrumSynthVoice::renderWithWideVectors (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    renderPaths<voicemath::Fast> (buffer, startSample, numSamples);
+}
+
 template <dirt::Path path, typename Math>
-void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+[[gnu::always_inline]] inline void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     // Audio thread: nothing here allocates or locks. Everything that depends only on the
     // settings is worked out first; the running state lives in locals until the end.
@@ -810,26 +903,54 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
         }
 
         // Stage 6: the oscillator phases. Oscillator 2 frequency-modulates oscillator 1 and
-        // hard sync restarts it, so its waveform is part of the recurrence.
+        // hard sync restarts it, so with sync on its waveform is part of one recurrence. Without
+        // sync oscillator 2 runs on its own, and the increments, true divisions, are worked out
+        // for the whole chunk.
+        auto* increment1 = c.work[0];
+        auto* increment2 = c.work[1];
+        auto* phase2s = c.work[2];
         for (int i = 0; i < n; ++i)
-        {
-            const auto o2 = waveform<voicemath::Exact> (osc2Shape, frac (phase2 - 0.65f * c.phaseOffset[i]));
-            c.o2[i] = o2;
-            c.phase1[i] = phase1;
+            increment2[i] = std::max (f2 * c.sweep[i] - c.frequencyOffset[i] * noiseFm.frequencyShare2, 0.0f) / fs;
 
-            phase1 += std::max (o2 * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
-            phase2 += std::max (f2 * c.sweep[i] - c.frequencyOffset[i] * noiseFm.frequencyShare2, 0.0f) / fs;
-            if (phase1 >= 1.0f)
+        if (hardSyncOn)
+        {
+            for (int i = 0; i < n; ++i)
             {
-                phase1 -= floorOf (phase1);
-                if (hardSyncOn)
+                const auto o2 = waveform<voicemath::Exact> (osc2Shape, frac (phase2 - 0.65f * c.phaseOffset[i]));
+                c.o2[i] = o2;
+                c.phase1[i] = phase1;
+
+                phase1 += std::max (o2 * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
+                phase2 += increment2[i];
+                if (phase1 >= 1.0f)
+                {
+                    phase1 -= floorOf (phase1);
                     phase2 = 0.0f;
+                }
                 else if (phase2 >= 1.0f)
+                {
+                    phase2 -= floorOf (phase2);
+                }
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                phase2s[i] = phase2;
+                phase2 += increment2[i];
+                if (phase2 >= 1.0f)
                     phase2 -= floorOf (phase2);
             }
-            else if (phase2 >= 1.0f)
+            fillOscillator<voicemath::Exact> (osc2Shape, phase2s, c.phaseOffset, -0.65f, c.o2, n);
+            for (int i = 0; i < n; ++i)
+                increment1[i] = std::max (c.o2[i] * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
+            for (int i = 0; i < n; ++i)
             {
-                phase2 -= floorOf (phase2);
+                c.phase1[i] = phase1;
+                phase1 += increment1[i];
+                if (phase1 >= 1.0f)
+                    phase1 -= floorOf (phase1);
             }
         }
 
@@ -846,7 +967,7 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
             }
 
         // Stage 8: oscillator waveforms, the noise FM's cross-modulation and the mix.
-        fillOscillator<Math> (osc1Shape, c.phase1, c.phaseOffset, c.o1, n);
+        fillOscillator<Math> (osc1Shape, c.phase1, c.phaseOffset, 1.0f, c.o1, n);
         if (fmActive)
         {
             for (int i = 0; i < n; ++i)
@@ -1007,8 +1128,8 @@ void DrumSynthVoice::renderTopology (juce::AudioBuffer<float>& buffer, int start
                 c.cutoffOsc[i] = juce::jlimit (80.0f, 12000.0f, oscBase + oscRange * shapedF[i]);
                 c.cutoffNoise[i] = juce::jlimit (80.0f, 12000.0f, noiseBase + noiseRange * shapedG[i]);
             }
-            oscSideFilter.run (oscMode, oscQ, c.cutoffOsc, c.oscSide, yo, n, sampleRate);
-            noiseSideFilter.run (noiseMode, noiseQ, c.cutoffNoise, c.noiseSide, yn, n, sampleRate);
+            runTogether (oscSideFilter, oscMode, oscQ, c.cutoffOsc, c.oscSide, yo,
+                         noiseSideFilter, noiseMode, noiseQ, c.cutoffNoise, c.noiseSide, yn, n, sampleRate);
 
             amplitudeGains (c.envA, c.gainA);
             if (twoBranches)

@@ -185,7 +185,7 @@ struct Fast
     // D = s^2 + s c / q + c^2: the low-pass's c1 = 1 / (1 + n / q + n^2) with n = c / s is s^2 / D,
     // the high-pass's (n = s / c) is c^2 / D, and all three share a1 and a2.
     template <int length>
-    static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Designs<length>& out, int first, int n) noexcept
+    [[gnu::always_inline]] static void designAll (int mode, double sampleRate, const float* cutoffHz, float q, Designs<length>& out, int first, int n) noexcept
     {
         const auto highest = sampleRate * 0.499;
         const auto lowest = std::min (1.0, highest);

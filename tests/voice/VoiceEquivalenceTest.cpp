@@ -58,6 +58,21 @@ TEST (VoiceEquivalence, StagedLoopMatchesTheReferenceSampleForSample)
     }
 }
 
+// The loop compiled for wider vectors does the same operations in the same order: every sample
+// and every end is the same as the code for any processor gives, for every scenario.
+TEST (VoiceEquivalence, WideVectorCodeRendersTheVerySameSamples)
+{
+    if (! tamzo::DrumSynthVoice::wideVectorsAvailable())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    for (const auto& scenario : makeScenarioTable())
+    {
+        SCOPED_TRACE (scenario.name);
+        const auto d = compare (renderScenario (scenario, renderWideVectors), renderScenario (scenario, renderPortableFastMath));
+        EXPECT_TRUE (d.identical) << "first difference at sample " << d.firstDifference << ", max " << d.maxAbs;
+    }
+}
+
 // Where the sound comes out the same to within float precision: 1e-4 at most, and a difference
 // whose energy is 90 dB below the sound's, or below half the last bit of 24-bit audio.
 void expectWithinFloatTolerance (const Difference& d, double referenceRms)

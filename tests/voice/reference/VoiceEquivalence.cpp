@@ -84,6 +84,16 @@ void renderExactMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, i
     voice.renderWith<voicemath::Exact> (buffer, start, n);
 }
 
+void renderPortableFastMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    voice.renderWith<voicemath::Fast> (buffer, start, n);
+}
+
+void renderWideVectors (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    voice.renderWithWideVectors (buffer, start, n);
+}
+
 void renderReference (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n)
 {
     voice.renderReference (buffer, start, n);

@@ -57,6 +57,8 @@ Render renderScenario (const Scenario& scenario, const RenderFunction& render);
 // the reference loop.
 void renderProduction (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
 void renderExactMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
+void renderPortableFastMath (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
+void renderWideVectors (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
 void renderReference (ReferenceVoice& voice, juce::AudioBuffer<float>& buffer, int start, int n);
 
 struct Difference

@@ -14,11 +14,18 @@ write_settings() {
         > "$(settings_file)"
 }
 
-# The window opens; an alert titled "TAMZO settings" is there exactly when one is expected.
+# The window opens; an alert titled "TAMZO settings" is there exactly when one is expected. The
+# alert may map a little after the window on a busy machine, so the look lasts up to ten seconds
+# when one is expected and a second when none is.
 start_and_look() {
     local expect_alert="$1"
     with_app_window "$app" '
-        alerts=$(xdotool search --name "^TAMZO settings$" 2>/dev/null | wc -l)
+        alerts=0
+        for i in $(seq 1 $([ "$1" = yes ] && echo 50 || echo 5)); do
+            alerts=$(xdotool search --name "^TAMZO settings$" 2>/dev/null | wc -l)
+            [ "$alerts" -gt 0 ] && break
+            sleep 0.2
+        done
         if [ "$1" = yes ] && [ "$alerts" -lt 1 ]; then echo "no message about the settings file"; exit 1; fi
         if [ "$1" = no ] && [ "$alerts" -gt 0 ]; then echo "an unexpected message about the settings file"; exit 1; fi
         true

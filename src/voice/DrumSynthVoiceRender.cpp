@@ -368,7 +368,7 @@ template <typename Math>
     const auto rise = std::clamp (divide<Math> (u, shape.attackMs, 1.0f / shape.attackMs), 0.0f, 1.0f);
     const auto fall = std::max (0.0f, 1.0f - divide<Math> (u - shape.attackMs, shape.fallMs, 1.0f / shape.fallMs));
     const auto fallen = fall > 0.0f ? Math::levelPower (fall, shape.exponent) : 0.0f;
-    return (u < 0.0f) | (u > shape.attackMs + shape.fallMs) ? 0.0f : (u <= shape.attackMs ? rise : fallen);
+    return ((u < 0.0f) | (u > shape.attackMs + shape.fallMs)) ? 0.0f : (u <= shape.attackMs ? rise : fallen);
 }
 
 template <typename Math>

@@ -27,8 +27,11 @@ with_app_window() {
         done
         if [ -z "$win" ]; then echo "no TAMZO window appeared"; kill $pid 2>/dev/null; exit 1; fi
         # The window is named before the editor gives it its size; on a busy machine that takes a
-        # while, and a click aimed by the early geometry misses.
+        # while, and a click aimed by the early geometry misses. The wrapper may also replace the
+        # first window it named, so the newest one is looked up again each time.
         for i in $(seq 1 100); do
+            newest=$(xdotool search --name "^TAMZO$" 2>/dev/null | tail -n 1)
+            [ -n "$newest" ] && win="$newest"
             width=$(xdotool getwindowgeometry --shell "$win" 2>/dev/null | sed -n "s/^WIDTH=//p")
             [ "${width:-0}" -ge 1126 ] && break
             sleep 0.2

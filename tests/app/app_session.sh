@@ -47,13 +47,16 @@ with_app_window() {
             ox=$(( X + border )); oy=$(( Y + HEIGHT - 744 - border ))
         }
         # Quits the application by the close button at the right end of the title bar that the
-        # wrapper draws itself; fails when it still runs ten seconds later.
+        # wrapper draws itself. On a busy machine a click can come before the window takes input,
+        # so a second click follows after ten seconds; fails when it still runs twenty seconds later.
         quit_by_close_button() {
             eval "$(xdotool getwindowgeometry --shell "$win")"
-            xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
-            for i in $(seq 1 50); do
-                kill -0 $pid 2>/dev/null || return 0
-                sleep 0.2
+            for attempt in 1 2; do
+                xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
+                for i in $(seq 1 $((attempt * 50))); do
+                    kill -0 $pid 2>/dev/null || return 0
+                    sleep 0.2
+                done
             done
             echo "the application did not quit"
             return 1

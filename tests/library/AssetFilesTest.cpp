@@ -1,13 +1,13 @@
 #include "library/AssetFiles.h"
 #include "library/DependencyIndex.h"
 #include "library/LibraryFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +35,16 @@ protected:
         return names;
     }
 
+    // Every name in a folder as the folder itself lists it: links (broken ones too) and hidden files.
+    static juce::StringArray entriesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
+            names.add (entry.path().filename().string());
+        names.sort (false);
+        return names;
+    }
+
     static void touch (const juce::File& file)
     {
         const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY, 0644);
@@ -43,27 +53,7 @@ protected:
     }
 };
 
-// Fails every write beyond a few bytes, as a full disk would; works for root as well, whom folder
-// permissions do not stop.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { bytes, previous.rlim_max };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using tamzo::test::FileSizeLimit;
 
 TEST_F (AssetFiles, WritesReplaceTheTargetWholeOrFailWithTheStepThatFailed)
 {
@@ -133,6 +123,141 @@ TEST_F (AssetFiles, WritesReplaceTheTargetWholeOrFailWithTheStepThatFailed)
         EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "kit.tamzokit");
     }
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+}
+
+TEST_F (AssetFiles, AWriteThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink)
+{
+    const auto library = home.folder().getChildFile ("lib");
+    const auto elsewhere = home.folder().getChildFile ("my own kits");
+    ASSERT_TRUE (library.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto kit = makeKit ("user-kit-1", 0.5, "Big Room");
+    const auto linkTo = [] (const juce::File& link, const juce::String& target)
+    { ASSERT_EQ (::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0); };
+
+    const auto real = elsewhere.getChildFile ("Big-Room.tamzokit");
+    const auto absolute = library.getChildFile ("absolute.tamzokit");
+    const auto relative = library.getChildFile ("relative.tamzokit");
+    const auto chained = library.getChildFile ("chained.tamzokit");
+    const auto dangling = library.getChildFile ("dangling.tamzokit");
+    linkTo (absolute, real.getFullPathName());
+    linkTo (relative, "../my own kits/Big-Room.tamzokit");
+    linkTo (chained, "relative.tamzokit");
+    linkTo (dangling, elsewhere.getChildFile ("New.tamzokit").getFullPathName());
+
+    const struct
+    {
+        const char* what;
+        juce::File link, real;
+        std::function<bool (const juce::File&, const juce::ValueTree&)> write;
+    } cases[] = {
+        { "preset document, absolute link", absolute, real,
+          [] (const juce::File& f, const juce::ValueTree& tree) { return tamzo::presets::writeXmlAtomically (tree, f).wasOk(); } },
+        { "preset document, relative link", relative, real,
+          [] (const juce::File& f, const juce::ValueTree& tree) { return tamzo::presets::writeXmlAtomically (tree, f).wasOk(); } },
+        { "preset document, link to a link", chained, real,
+          [] (const juce::File& f, const juce::ValueTree& tree) { return tamzo::presets::writeXmlAtomically (tree, f).wasOk(); } },
+        { "preset document, link to a file not yet there", dangling, elsewhere.getChildFile ("New.tamzokit"),
+          [] (const juce::File& f, const juce::ValueTree& tree) { return tamzo::presets::writeXmlAtomically (tree, f).wasOk(); } },
+        { "copied file", absolute, real,
+          [&] (const juce::File& f, const juce::ValueTree& tree)
+          {
+              const auto source = home.folder().getChildFile ("source.tamzokit");
+              return tamzo::presets::writeXmlAtomically (tree, source).wasOk()
+                     && tamzo::presets::copyFileAtomically (source, f);
+          } },
+        { "verified write", absolute, real,
+          [] (const juce::File& f, const juce::ValueTree& tree)
+          {
+              const auto text = expectedText (tree);
+              return tamzo::presets::writeFileVerified (
+                         f, [&text] (const juce::File& t) { return t.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()); },
+                         [] (const juce::File&) { return true; })
+                     == tamzo::presets::WriteFailure::none;
+          } },
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto tree = makeKit ("k", 0.5, "Take " + juce::String (++round));
+        ASSERT_TRUE (c.write (c.link, tree));
+        EXPECT_TRUE (c.link.isSymbolicLink()) << "the link stays";
+        EXPECT_TRUE (c.real.existsAsFile());
+        EXPECT_FALSE (c.real.isSymbolicLink());
+        EXPECT_EQ (c.real.loadFileAsString(), expectedText (tree));
+        EXPECT_EQ (entriesIn (library).joinIntoString ("|"), "absolute.tamzokit|chained.tamzokit|dangling.tamzokit|relative.tamzokit")
+            << "no temporary file stays beside the link";
+    }
+    EXPECT_EQ (entriesIn (elsewhere).joinIntoString ("|"), "Big-Room.tamzokit|New.tamzokit") << "nor beside the file it leads to";
+
+    // A folder, a link to a folder and a link loop are never replaced, by any writer.
+    const auto folder = library.getChildFile ("folder.tamzokit");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto toFolder = library.getChildFile ("to-folder.tamzokit");
+    linkTo (toFolder, "folder.tamzokit");
+    const auto loop = library.getChildFile ("loop.tamzokit");
+    linkTo (loop, "loop.tamzokit");
+    const auto source = home.folder().getChildFile ("source.tamzokit");
+    for (const auto& blocked : { folder, toFolder, loop })
+    {
+        SCOPED_TRACE (blocked.getFileName());
+        EXPECT_EQ (tamzo::presets::writeXmlAtomically (kit, blocked).getErrorMessage(),
+                   "Could not atomically replace preset file: " + blocked.getFullPathName());
+        EXPECT_FALSE (tamzo::presets::copyFileAtomically (source, blocked));
+        EXPECT_EQ (tamzo::presets::writeFileVerified (blocked, [] (const juce::File&) { return true; }, [] (const juce::File&) { return true; }),
+                   tamzo::presets::WriteFailure::targetIsFolder);
+    }
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (toFolder.isSymbolicLink());
+    EXPECT_TRUE (loop.isSymbolicLink());
+    EXPECT_EQ (entriesIn (library).size(), 7) << "no temporary file stays";
+}
+
+TEST_F (AssetFiles, AVerifiedWriteMovesOnlyTheFileThatHoldsWhatWasMeant)
+{
+    using Failure = tamzo::presets::WriteFailure;
+    const auto folder = home.folder().getChildFile ("out");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto target = folder.getChildFile ("song.mid");
+    const juce::String earlier = juce::String::repeatedString ("earlier ", 625);
+    ASSERT_TRUE (target.replaceWithText (earlier));
+    const juce::String meant ("the new song");
+
+    const auto writeMeant = [&meant] (const juce::File& t) { return t.replaceWithText (meant); };
+    const auto holdsMeant = [&meant] (const juce::File& t)
+    { return tamzo::presets::fileHoldsExactly (t, meant.toRawUTF8(), meant.getNumBytesAsUTF8()); };
+
+    const struct
+    {
+        const char* what;
+        juce::File target;
+        std::function<bool (const juce::File&)> fill, check;
+        Failure expected;
+    } failures[] = {
+        { "the fill fails", target, [] (const juce::File&) { return false; }, holdsMeant, Failure::notFilled },
+        { "a byte short", target, [&meant] (const juce::File& t) { return t.replaceWithText (meant.dropLastCharacters (1)); }, holdsMeant,
+          Failure::notAsMeant },
+        { "a byte changed", target, [&meant] (const juce::File& t) { return t.replaceWithText (meant.toUpperCase()); }, holdsMeant,
+          Failure::notAsMeant },
+        { "a byte more", target, [&meant] (const juce::File& t) { return t.replaceWithText (meant + "!"); }, holdsMeant,
+          Failure::notAsMeant },
+        { "the folder is gone", folder.getChildFile ("gone/song.mid"), writeMeant, holdsMeant, Failure::noTemporary },
+        { "a folder stands there", folder, writeMeant, holdsMeant, Failure::targetIsFolder },
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (tamzo::presets::writeFileVerified (c.target, c.fill, c.check), c.expected);
+        EXPECT_EQ (target.loadFileAsString(), earlier);
+        EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "song.mid");
+    }
+
+    EXPECT_EQ (tamzo::presets::writeFileVerified (target, writeMeant, holdsMeant), Failure::none);
+    EXPECT_EQ (target.loadFileAsString(), meant);
+    EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "song.mid");
 }
 
 TEST_F (AssetFiles, AWriteStoppedBeforeTheMoveLeavesNothingAScanTakesForADocument)

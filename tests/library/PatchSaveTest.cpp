@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -109,6 +111,44 @@ TEST_F (PatchSave, AFactoryPatchWithItsKickEditedForksAnInternalKitAndOneDrum)
     loadFactory();
     ASSERT_TRUE (manager.loadUserPreset (patchFile ("Night Drive.tamzopreset"), Type::Patch, -1, false).wasOk());
     EXPECT_NEAR (markOf (processor->captureCurrentStateSnapshot(), 0), 0.81, 1e-6);
+}
+
+TEST_F (PatchSave, SavingThroughLinksWritesTheUsersOwnFilesAndKeepsTheLinks)
+{
+    loadFactory();
+    editLane (0);
+    ASSERT_TRUE (save ("Night Drive.tamzopreset", "Night Drive").wasOk());
+    const auto kitId = manager.workingOrigins.kit.assetId;
+
+    // The user keeps the patch and its kit in a folder of their own and links them into the library.
+    const auto own = home.folder().getChildFile ("my patches");
+    ASSERT_TRUE (own.createDirectory().wasOk());
+    const auto patchLink = patchFile ("Night Drive.tamzopreset");
+    const auto kitLink = userFolder (Type::Kit).getChildFile ("Night-Drive.tamzokit");
+    const auto ownPatch = own.getChildFile ("Night Drive.tamzopreset");
+    const auto ownKit = own.getChildFile ("Night-Drive.tamzokit");
+    for (const auto& [link, real] : { std::pair (patchLink, ownPatch), std::pair (kitLink, ownKit) })
+    {
+        ASSERT_TRUE (link.moveFileTo (real));
+        ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    }
+
+    editLane (0, 0.3f);
+    ASSERT_TRUE (save ("Night Drive.tamzopreset", "Night Drive").wasOk());
+    EXPECT_TRUE (patchLink.isSymbolicLink());
+    EXPECT_TRUE (kitLink.isSymbolicLink());
+    const auto patch = readDocument (ownPatch);
+    EXPECT_EQ (patch["kitContentHash"].toString(), liveKitHash()) << "the user's own patch holds the new save";
+    EXPECT_EQ (patch["linkedKitId"].toString(), kitId);
+    const auto kit = readDocument (ownKit);
+    EXPECT_EQ (kit["kitId"].toString(), kitId) << "the kit was written in place, through its link";
+    EXPECT_NEAR (markOf (manager.resolveKitState (kit), 0), 0.3, 1e-6);
+    EXPECT_EQ (own.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "no temporary file stays";
+
+    // A patch saved through a link loads like any other.
+    loadFactory();
+    ASSERT_TRUE (manager.loadUserPreset (patchLink, Type::Patch, -1, false).wasOk());
+    EXPECT_NEAR (markOf (processor->captureCurrentStateSnapshot(), 0), 0.3, 1e-6);
 }
 
 TEST_F (PatchSave, EverySaveAfterASequenceEditWritesANewSequence)

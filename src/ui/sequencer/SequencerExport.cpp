@@ -1,10 +1,12 @@
 #include "ui/sequencer/SequencerExport.h"
 
+#include "library/AssetFiles.h"
 #include "processor/SequencerTiming.h"
 #include "state/StateTreeIds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tamzo::exporting
 {
@@ -62,28 +64,116 @@ struct Failures
 const juce::String replaceFailure ("Could not put the exported file in place of the existing one. The existing file was left "
                                    "as it was.");
 
-// Fills a temporary file beside the destination through `fill` and moves it onto the destination
-// only when every write and the flush succeeded.
-juce::String writeThroughTemporary (const juce::File& destination, int bufferSize, const Failures& failures,
-                                    const StreamOpener& open, const std::function<juce::String (juce::OutputStream&)>& fill)
+juce::String folderInTheWay (const juce::File& destination)
 {
-    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = (open ? open : openFileStream) (temporary.getFile(), bufferSize);
-        if (stream == nullptr || ! destination.getParentDirectory().isDirectory())
-            return failures.open;
+    return "\"" + destination.getFileName() + "\" is a folder, so nothing was exported there. Choose another file name.";
+}
 
-        if (auto error = fill (*stream); error.isNotEmpty())
-            return error;
+juce::String folderGone (const juce::String& openFailure, const juce::File& destination)
+{
+    return openFailure + " The folder \"" + destination.getParentDirectory().getFullPathName()
+           + "\" is no longer there; choose another place to export to.";
+}
+
+// Writes the destination through a hidden temporary file beside it: `fill` writes the stream, and
+// the file is moved onto the destination only when every write and the flush succeeded and
+// `holdsWhatWasMeant` finds on disk exactly what was meant. A stream's own report is not enough: a
+// file stream takes a failed flush (a full disk at the last block) for success.
+juce::String writeThroughTemporary (const juce::File& destination, int bufferSize, const Failures& failures, const StreamOpener& open,
+                                    const std::function<juce::String (juce::OutputStream&)>& fill,
+                                    const std::function<bool (const juce::File&)>& holdsWhatWasMeant)
+{
+    juce::String fillError;
+    const auto failure = tamzo::presets::writeFileVerified (destination, [&] (const juce::File& temporary)
+    {
+        auto stream = (open ? open : openFileStream) (temporary, bufferSize);
+        if (stream == nullptr)
+        {
+            fillError = failures.open;
+            return false;
+        }
+        if (fillError = fill (*stream); fillError.isNotEmpty())
+            return false;
 
         stream->flush();
         if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream.get()); file != nullptr && file->getStatus().failed())
-            return failures.write;
-    }
+        {
+            fillError = failures.write;
+            return false;
+        }
+        return true;
+    }, holdsWhatWasMeant);
 
-    if (destination.isDirectory() || ! temporary.getFile().replaceFileIn (destination))
-        return replaceFailure;
-    return {};
+    using Failure = tamzo::presets::WriteFailure;
+    switch (failure)
+    {
+        case Failure::none: return {};
+        case Failure::targetIsFolder: return folderInTheWay (destination);
+        case Failure::noTemporary:
+            return destination.getParentDirectory().isDirectory() ? failures.open : folderGone (failures.open, destination);
+        case Failure::notFilled: return fillError;
+        case Failure::notAsMeant: return failures.write;
+        case Failure::notMoved: break;
+    }
+    return replaceFailure;
+}
+
+// A standard MIDI file: "MThd" of length 6 naming `tracks` tracks, then exactly that many "MTrk"
+// chunks, each ending in end-of-track, filling the file to its last byte. The framework reports a
+// track it failed to write as success, so the bytes are looked at instead.
+bool isCompleteMidiFile (const juce::MemoryBlock& bytes, int tracks)
+{
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto bigEndian32 = [b] (size_t at) { return ((size_t) b[at] << 24) | ((size_t) b[at + 1] << 16) | ((size_t) b[at + 2] << 8) | b[at + 3]; };
+
+    if (size < 14 || std::memcmp (b, "MThd", 4) != 0 || bigEndian32 (4) != 6 || ((b[10] << 8) | b[11]) != tracks)
+        return false;
+
+    size_t at = 14;
+    for (int track = 0; track < tracks; ++track)
+    {
+        if (size - at < 8 || std::memcmp (b + at, "MTrk", 4) != 0)
+            return false;
+        const auto length = bigEndian32 (at + 4);
+        at += 8;
+        if (length < 3 || size - at < length)
+            return false;
+        at += length;
+        if (b[at - 3] != 0xff || b[at - 2] != 0x2f || b[at - 1] != 0x00)
+            return false;
+    }
+    return at == size;
+}
+
+// The size of a WAV file of this shape without its samples: the writer puts the same header in front
+// of any length below four gigabytes.
+juce::int64 wavHeaderSize (int channels)
+{
+    juce::MemoryBlock header;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (header, false), exportSampleRate, (unsigned int) channels, 24, {}, 0));
+        if (writer == nullptr)
+            return -1;
+    }
+    return (juce::int64) header.getSize();
+}
+
+// The header's own account (read by the WAV reader) and the file's size both match the buffer.
+bool isCompleteWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer)
+{
+    const auto headerSize = wavHeaderSize (buffer.getNumChannels());
+    const auto sampleBytes = (juce::int64) buffer.getNumSamples() * buffer.getNumChannels() * 3;
+    if (headerSize < 0 || file.getSize() != headerSize + sampleBytes + (sampleBytes & 1))
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    return reader != nullptr && reader->lengthInSamples == buffer.getNumSamples()
+           && (int) reader->numChannels == buffer.getNumChannels() && reader->bitsPerSample == 24
+           && reader->sampleRate == exportSampleRate;
 }
 
 // The step that owns lane step p: the first step of p's bar whose glued region reaches past p.
@@ -231,11 +321,21 @@ juce::MidiFile buildMidiFile (const Pattern& pattern, float swing, double bpm, R
 juce::String exportMidiFile (const Pattern& pattern, float swing, const PLOVEKAudioProcessor::SequencerTimingStatus& timing,
                              const juce::File& destination, const StreamOpener& open)
 {
-    const auto file = buildMidiFile (pattern, swing, timing.bpm, timing.timeSignature);
     const Failures failures { "Could not open MIDI destination file.",
                               "Could not write the MIDI file (is the disk full?). Any earlier file was left as it was." };
-    return writeThroughTemporary (destination, 16384, failures, open, [&] (juce::OutputStream& out)
-                                  { return file.writeTo (out, 1) ? juce::String() : failures.write; });
+
+    // Made whole in memory first, so what reaches the disk can be compared byte for byte.
+    juce::MemoryOutputStream memory;
+    if (! buildMidiFile (pattern, swing, timing.bpm, timing.timeSignature).writeTo (memory, 1))
+        return failures.write;
+    const auto bytes = memory.getMemoryBlock();
+    if (! isCompleteMidiFile (bytes, 2))
+        return failures.write;
+
+    return writeThroughTemporary (
+        destination, 16384, failures, open,
+        [&] (juce::OutputStream& out) { return out.write (bytes.getData(), bytes.getSize()) ? juce::String() : failures.write; },
+        [&] (const juce::File& written) { return tamzo::presets::fileHoldsExactly (written, bytes.getData(), bytes.getSize()); });
 }
 
 //==============================================================================
@@ -259,7 +359,8 @@ juce::String exportWavFile (const juce::AudioBuffer<float>& buffer, const juce::
                                       // The header is completed here, and the checked stream goes with the writer.
                                       writer.reset();
                                       return written && ! streamFailed ? juce::String() : writeError;
-                                  });
+                                  },
+                                  [&] (const juce::File& written) { return isCompleteWavFile (written, buffer); });
 }
 
 juce::String exportMixFile (const juce::AudioBuffer<float>& buffer, const juce::File& destination, const StreamOpener& open)

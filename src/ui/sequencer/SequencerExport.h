@@ -10,8 +10,9 @@
 
 // The pattern as files: a standard MIDI file, a WAV mix and WAV stems. Each export is a function of
 // its inputs and a destination and returns what went wrong in words for the user (empty on success).
-// Every file is written beside its destination first and moved onto it only once it is complete, so a
-// failed export leaves an earlier file exactly as it was.
+// Every file is written to a hidden file beside its destination first and moved onto it only once the
+// bytes on disk are checked to be the bytes meant, so a failed export (a full disk included) leaves an
+// earlier file exactly as it was. A destination reached through a link is written where the link leads.
 namespace tamzo::exporting
 {
 using Pattern = PLOVEKAudioProcessor::Pattern;

@@ -9,9 +9,14 @@ namespace
 {
 using Panel = SequencerPanel;
 
-juce::File desktop()
+// Where the choosers open: the desktop, or the home folder on an account that has none. A chooser
+// shown a folder that does not exist lists nothing and takes its name for a file name.
+juce::File exportStartFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    if (desktop.isDirectory())
+        return desktop;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void launchFileChooser (const Panel::ChooserRequest& request, std::function<void (const juce::File&)> completion)
@@ -57,7 +62,7 @@ void SequencerPanel::showExportAudioChoiceModal()
 void SequencerPanel::launchSaveChooser (const juce::String& title, const juce::String& fileName, const juce::String& pattern,
                                         std::function<juce::String (SequencerPanel&, const juce::File&)> exportTo)
 {
-    const ChooserRequest request { title, desktop().getChildFile (fileName), pattern,
+    const ChooserRequest request { title, exportStartFolder().getChildFile (fileName), pattern,
                                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                        | juce::FileBrowserComponent::warnAboutOverwriting };
 
@@ -106,7 +111,7 @@ void SequencerPanel::exportAudioStemsFlow()
 {
     using namespace tamzo::exporting;
     const auto stem = currentExportStem (processor);
-    const ChooserRequest request { "EXPORT TAMZO STEMS", desktop(), {},
+    const ChooserRequest request { "EXPORT TAMZO STEMS", exportStartFolder(), {},
                                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories };
 
     juce::Component::SafePointer<SequencerPanel> safe (this);

@@ -1,10 +1,13 @@
 #include "ui/sequencer/SequencerTestSupport.h"
 
 #include "ui/editor/PluginEditor.h"
+#include "support/FileSizeLimit.h"
 #include "ui/sequencer/SequencerExport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
 #include <map>
 
 using Pattern = PLOVEKAudioProcessor::Pattern;
@@ -104,6 +107,44 @@ private:
 ex::StreamOpener failingAfter (size_t bytes)
 {
     return [bytes] (const juce::File& file, int) { return std::make_unique<FailingStream> (file, bytes); };
+}
+
+// Takes every write and reports every step as done, but its flush puts all except the last `lost`
+// bytes on disk: the final flush of a nearly full disk, which a file stream does not report.
+class LosingFlushStream : public juce::OutputStream
+{
+public:
+    LosingFlushStream (const juce::File& destination, size_t lostBytes) : file (destination), lost (lostBytes) {}
+    void flush() override
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        out.write (image.getData(), image.getDataSize() - std::min (lost, image.getDataSize()));
+    }
+    bool setPosition (juce::int64 p) override { return image.setPosition (p); }
+    juce::int64 getPosition() override { return image.getPosition(); }
+    bool write (const void* data, size_t size) override { return image.write (data, size); }
+
+private:
+    juce::File file;
+    size_t lost;
+    juce::MemoryOutputStream image;
+};
+
+ex::StreamOpener losingTheLastBytes (size_t bytes)
+{
+    return [bytes] (const juce::File& file, int) { return std::make_unique<LosingFlushStream> (file, bytes); };
+}
+
+// Every name in a folder, hidden ones included.
+juce::StringArray entriesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
+        names.add (entry.path().filename().string());
+    names.sort (false);
+    return names;
 }
 } // namespace
 
@@ -338,8 +379,37 @@ TEST_F (SequencerExportAudio, AFailedWriteKeepsTheEarlierFileAndSaysSo)
     EXPECT_EQ (midi.loadFileAsString(), "my own song");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "no temporary left behind";
 
-    EXPECT_EQ (ex::exportMidiFile (pattern, 0.5f, timing, folder.getChildFile ("missing/x.mid")), "Could not open MIDI destination file.");
-    EXPECT_EQ (ex::exportMixFile (render(), folder.getChildFile ("missing/x.wav")), "Could not open audio destination file.");
+    // A folder that went away after it was chosen, and a folder where the file should go.
+    const auto missing = folder.getChildFile ("missing");
+    EXPECT_EQ (ex::exportMidiFile (pattern, 0.5f, timing, missing.getChildFile ("x.mid")),
+               "Could not open MIDI destination file. The folder \"" + missing.getFullPathName()
+                   + "\" is no longer there; choose another place to export to.");
+    EXPECT_TRUE (ex::exportMixFile (render(), missing.getChildFile ("x.wav")).startsWith ("Could not open audio destination file. The folder"));
+    EXPECT_FALSE (missing.exists());
+
+    const auto inTheWay = folder.getChildFile ("Beat.wav");
+    ASSERT_TRUE (inTheWay.createDirectory().wasOk());
+    EXPECT_EQ (ex::exportMixFile (render(), inTheWay), "\"Beat.wav\" is a folder, so nothing was exported there. Choose another file name.");
+    EXPECT_TRUE (inTheWay.isDirectory());
+    EXPECT_EQ (entriesIn (folder).joinIntoString ("|"), "Beat MIDI.mid|Beat Mix.wav|Beat.wav");
+}
+
+TEST_F (SequencerExportAudio, AnExportThroughALinkWritesTheFileItLeadsToAndKeepsTheLink)
+{
+    const auto own = home.folder().getChildFile ("my songs");
+    ASSERT_TRUE (own.createDirectory().wasOk());
+    const auto real = own.getChildFile ("song.mid");
+    ASSERT_TRUE (real.replaceWithText ("my own song"));
+    const auto link = folder.getChildFile ("song.mid");
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    auto pattern = emptyPattern();
+    on (pattern, 0, 0);
+    ASSERT_EQ (ex::exportMidiFile (pattern, 0.5f, {}, link), "");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (bytesOf (real).toString().startsWith ("MThd"));
+    EXPECT_EQ (entriesIn (own), juce::StringArray ("song.mid"));
+    EXPECT_EQ (entriesIn (folder), juce::StringArray ("song.mid"));
 }
 
 TEST_F (SequencerExportAudio, StemsWriteOnlyAudibleLanesAndSummariseThem)
@@ -476,7 +546,8 @@ TEST_F (GuiSequencerExport, ThePromptsLeadToTheChoosersAndCancelOpensNothing)
     pressButton (1);
     pressButton (2);
     ASSERT_EQ (requests.size(), 3u);
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    // This home has no desktop folder, so the choosers open in the home folder.
+    const auto desktop = home.folder();
     EXPECT_EQ (requests[0].title, "EXPORT TAMZO MIDI");
     EXPECT_EQ (requests[0].initialFileOrFolder.getFullPathName(), desktop.getChildFile ("Boom- Bap - 2 MIDI.mid").getFullPathName());
     EXPECT_EQ (requests[0].pattern, "*.mid");
@@ -550,4 +621,153 @@ TEST_F (GuiSequencerExport, StemsAskBeforeReplacingAndAFailedMixIsReported)
     cancelChooser = true;
     panel.exportMidiFlow();
     EXPECT_EQ (alerts.size(), 3);
+}
+
+TEST_F (GuiSequencerExport, EveryFailedWriteKeepsTheEarlierFileAlertsOnceAndLeavesNoTemporaryFile)
+{
+    show (editor);
+    editor.panelSwitcher.onChange (1);
+    auto& panel = editor.sequencerPanel;
+
+    enum class Kind { midi, mix, stems };
+    const auto fileOf = [this] (Kind kind)
+    {
+        return folder.getChildFile (kind == Kind::midi ? "My Beat MIDI.mid" : kind == Kind::mix ? "My Beat Mix.wav" : "My Beat - Kick.wav");
+    };
+    const auto runExport = [&] (Kind kind)
+    {
+        if (kind == Kind::stems)
+        {
+            answer = folder;
+            panel.exportAudioStemsFlow();
+            if (panel.exportModal.isVisible())
+                pressButton (1); // REPLACE
+            return;
+        }
+        answer = fileOf (kind);
+        if (kind == Kind::midi)
+            panel.exportMidiFlow();
+        else
+            panel.exportAudioSingleFileFlow();
+    };
+
+    // The size of each complete file, from one export that goes through.
+    std::map<Kind, size_t> sizeOf;
+    for (auto kind : { Kind::midi, Kind::mix, Kind::stems })
+    {
+        runExport (kind);
+        sizeOf[kind] = (size_t) fileOf (kind).getSize();
+        ASSERT_GT (sizeOf[kind], 60u);
+    }
+    ASSERT_EQ (alerts.size(), 1) << "only the stems summary";
+    folder.deleteRecursively();
+
+    struct Failure
+    {
+        const char* what;
+        std::function<size_t (size_t)> at; // the byte where it fails, from the complete size
+        bool byStream;                      // a failing stream, else the process's file-size limit
+        bool lostInFlush;
+    };
+    const Failure failures[] = {
+        { "stream fails early", [] (size_t) { return (size_t) 30; }, true, false },
+        { "stream fails half-way", [] (size_t size) { return size / 2; }, true, false },
+        { "the final flush loses the last byte", [] (size_t) { return (size_t) 1; }, true, true },
+        { "disk full early", [] (size_t) { return (size_t) 30; }, false, false },
+        { "disk full half-way", [] (size_t size) { return size / 2; }, false, false },
+        { "disk full one byte before the end", [] (size_t size) { return size - 1; }, false, false },
+    };
+
+    const juce::String earlier = juce::String::repeatedString ("my own take ", 500).substring (0, 5000);
+    for (auto kind : { Kind::midi, Kind::mix, Kind::stems })
+    {
+        for (const auto& failure : failures)
+        {
+            SCOPED_TRACE (juce::String (kind == Kind::midi ? "MIDI: " : kind == Kind::mix ? "mix: " : "stems: ") + failure.what);
+            folder.deleteRecursively();
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            const auto target = fileOf (kind);
+            ASSERT_TRUE (target.replaceWithText (earlier));
+            alerts.clear();
+
+            const auto at = failure.at (sizeOf[kind]);
+            if (failure.byStream)
+            {
+                panel.exportStreamOpener = failure.lostInFlush ? losingTheLastBytes (at) : failingAfter (at);
+                runExport (kind);
+                panel.exportStreamOpener = nullptr;
+            }
+            else
+            {
+                const tamzo::test::FileSizeLimit fullDisk ((rlim_t) at);
+                runExport (kind);
+            }
+
+            ASSERT_EQ (alerts.size(), 1) << alerts.joinIntoString ("\n");
+            EXPECT_TRUE (alerts[0].startsWith ("EXPORT FAILED: Could not write the ")) << alerts[0];
+            EXPECT_TRUE (alerts[0].endsWith ("Any earlier file was left as it was.")) << alerts[0];
+            EXPECT_EQ (target.loadFileAsString(), earlier);
+            EXPECT_EQ (entriesIn (folder), juce::StringArray (target.getFileName())) << "no temporary file stays";
+        }
+    }
+}
+
+TEST_F (GuiSequencerExport, EachChooserStartsInAFolderThatExistsAndSavingWhatItProposesWritesTheFile)
+{
+    show (editor);
+    editor.panelSwitcher.onChange (1);
+    auto& panel = editor.sequencerPanel;
+
+    // The chooser as the user meets it: the browser the dialog shows, and what its SAVE or OPEN
+    // button would hand back without the user typing anything.
+    juce::File shownFolder;
+    bool acceptable = false;
+    panel.launchChooser = [&] (const SequencerPanel::ChooserRequest& request, std::function<void (const juce::File&)> done)
+    {
+        requests.push_back (request);
+        juce::FileBrowserComponent browser (request.flags, request.initialFileOrFolder, nullptr, nullptr);
+        shownFolder = browser.getRoot();
+        acceptable = browser.currentFileIsValid();
+        done (browser.getSelectedFile (0));
+    };
+
+    const auto homeFolder = home.folder();
+    const auto desktop = homeFolder.getChildFile ("Desktop");
+    for (const bool withDesktop : { false, true })
+    {
+        SCOPED_TRACE (withDesktop ? "a home with a desktop folder" : "a fresh home without one");
+        if (withDesktop)
+            ASSERT_TRUE (desktop.createDirectory().wasOk());
+        const auto start = withDesktop ? desktop : homeFolder;
+        alerts.clear();
+
+        panel.exportMidiFlow();
+        EXPECT_EQ (shownFolder, start);
+        EXPECT_TRUE (acceptable);
+        EXPECT_TRUE (bytesOf (start.getChildFile ("My Beat MIDI.mid")).toString().startsWith ("MThd"));
+
+        panel.exportAudioSingleFileFlow();
+        EXPECT_EQ (shownFolder, start);
+        EXPECT_TRUE (acceptable);
+        EXPECT_GT (start.getChildFile ("My Beat Mix.wav").getSize(), 352800 * 6);
+
+        panel.exportAudioStemsFlow();
+        EXPECT_EQ (shownFolder, start);
+        EXPECT_TRUE (acceptable) << "OPEN takes the folder shown";
+        EXPECT_TRUE (start.getChildFile ("My Beat - Kick.wav").existsAsFile());
+        EXPECT_TRUE (start.getChildFile ("My Beat - Snare.wav").existsAsFile());
+
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_TRUE (alerts[0].startsWith ("STEMS EXPORTED: ")) << alerts[0];
+    }
+
+    // The folder chosen is gone by the time the export writes: the user is told so.
+    const auto gone = homeFolder.getChildFile ("gone");
+    alerts.clear();
+    panel.launchChooser = [&] (const SequencerPanel::ChooserRequest&, std::function<void (const juce::File&)> done)
+    { done (gone.getChildFile ("x.mid")); };
+    panel.exportMidiFlow();
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("EXPORT FAILED: Could not open MIDI destination file.")) << alerts[0];
+    EXPECT_TRUE (alerts[0].contains ("is no longer there")) << alerts[0];
 }

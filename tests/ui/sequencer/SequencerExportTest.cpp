@@ -742,17 +742,17 @@ TEST_F (GuiSequencerExport, EachChooserStartsInAFolderThatExistsAndSavingWhatItP
         alerts.clear();
 
         panel.exportMidiFlow();
-        EXPECT_EQ (shownFolder, start);
+        EXPECT_EQ (shownFolder.getFullPathName(), start.getFullPathName());
         EXPECT_TRUE (acceptable);
         EXPECT_TRUE (bytesOf (start.getChildFile ("My Beat MIDI.mid")).toString().startsWith ("MThd"));
 
         panel.exportAudioSingleFileFlow();
-        EXPECT_EQ (shownFolder, start);
+        EXPECT_EQ (shownFolder.getFullPathName(), start.getFullPathName());
         EXPECT_TRUE (acceptable);
         EXPECT_GT (start.getChildFile ("My Beat Mix.wav").getSize(), 352800 * 6);
 
         panel.exportAudioStemsFlow();
-        EXPECT_EQ (shownFolder, start);
+        EXPECT_EQ (shownFolder.getFullPathName(), start.getFullPathName());
         EXPECT_TRUE (acceptable) << "OPEN takes the folder shown";
         EXPECT_TRUE (start.getChildFile ("My Beat - Kick.wav").existsAsFile());
         EXPECT_TRUE (start.getChildFile ("My Beat - Snare.wav").existsAsFile());
@@ -770,4 +770,78 @@ TEST_F (GuiSequencerExport, EachChooserStartsInAFolderThatExistsAndSavingWhatItP
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_TRUE (alerts[0].startsWith ("EXPORT FAILED: Could not open MIDI destination file.")) << alerts[0];
     EXPECT_TRUE (alerts[0].contains ("is no longer there")) << alerts[0];
+}
+
+TEST_F (GuiSequencerExport, InAFreshHomeTheRealChoosersOpenInTheHomeFolderAndTheirButtonWritesTheFile)
+{
+    show (editor);
+    editor.panelSwitcher.onChange (1);
+    auto& panel = editor.sequencerPanel;
+    panel.launchChooser = nullptr;
+
+    const auto openDialog = []() -> juce::FileChooserDialogBox*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                return dialog;
+        return nullptr;
+    };
+    const std::function<juce::Component* (juce::Component&, const std::function<bool (juce::Component&)>&)> findChild =
+        [&findChild] (juce::Component& parent, const std::function<bool (juce::Component&)>& wanted) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (wanted (*child))
+                return child;
+            if (auto* found = findChild (*child, wanted))
+                return found;
+        }
+        return nullptr;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> start;
+        juce::String button;
+        juce::StringArray written;
+    } flows[] = {
+        { "MIDI", [&] { panel.exportMidiFlow(); }, "Save", { "My Beat MIDI.mid" } },
+        { "mix", [&] { panel.exportAudioSingleFileFlow(); }, "Save", { "My Beat Mix.wav" } },
+        { "stems", [&] { panel.exportAudioStemsFlow(); }, "Open", { "My Beat - Kick.wav", "My Beat - Snare.wav" } },
+    };
+    for (const auto& flow : flows)
+    {
+        SCOPED_TRACE (flow.what);
+        flow.start();
+        pumpUntil ([&] { return openDialog() != nullptr; });
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+
+        auto* browser = dynamic_cast<juce::FileBrowserComponent*> (
+            findChild (*dialog, [] (juce::Component& c) { return dynamic_cast<juce::FileBrowserComponent*> (&c) != nullptr; }));
+        auto* button = dynamic_cast<juce::TextButton*> (findChild (*dialog, [&flow] (juce::Component& c)
+        {
+            auto* b = dynamic_cast<juce::TextButton*> (&c);
+            return b != nullptr && b->getButtonText() == flow.button;
+        }));
+        const bool found = browser != nullptr && button != nullptr;
+        EXPECT_TRUE (found);
+        if (found)
+        {
+            EXPECT_EQ (browser->getRoot().getFullPathName(), home.folder().getFullPathName());
+            pump (50);
+            EXPECT_TRUE (button->isEnabled()) << "what the chooser proposes can be taken as it is";
+            click (*button, button->getLocalBounds().getCentre().toFloat());
+        }
+        pumpUntil ([&] { return openDialog() == nullptr; });
+        if (auto* left = openDialog())
+            left->exitModalState (0);
+        pump (50);
+
+        for (const auto& name : flow.written)
+            EXPECT_TRUE (home.folder().getChildFile (name).existsAsFile()) << name;
+    }
+    EXPECT_EQ (alerts.size(), 1) << alerts.joinIntoString ("\n");
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace tamzo::presets
@@ -144,7 +143,7 @@ juce::Result writeXmlAtomically (const juce::ValueTree& tree, const juce::File& 
     const auto replaceFailure = juce::Result::fail ("Could not atomically replace preset file: " + file.getFullPathName());
     const auto destination = writeDestination (file);
     // Refused before anything is written: no rename can put a file where a folder is.
-    if (tamzo::files::isFolder (file.getParentDirectory()) && refusesFiles (destination))
+    if (refusesFiles (destination))
         return replaceFailure;
 
     juce::File temporary;

@@ -53,6 +53,15 @@ with_app_window "$app" '
             [ "$d" -gt 0 ] && awk -v n="${names[$tid]}" -v d="$d" -v hz="$ticks_per_second" -v s="$seconds" \
                 "BEGIN { printf \"    %-16s %.4f\n\", n, d / hz / s }"
         done | sort -k2,2 -g -r
+        # Where a tracer may attach: how often a message was posted to the message thread, the wake-up
+        # the timers cost (the window system's own repaint pump included).
+        if command -v strace >/dev/null 2>&1; then
+            local trace; trace="$(mktemp)"
+            timeout 5 strace -f -qq -e trace=write -p "$pid" -o "$trace" >/dev/null 2>&1
+            [ -s "$trace" ] && awk -v n="$(grep -c "\\\\377\", 1)" "$trace")" \
+                "BEGIN { printf \"    %.1f messages posted a second\n\", n / 5 }"
+            rm -f "$trace"
+        fi
     }
 
     measure SOUNDS

@@ -11,25 +11,19 @@ namespace tamzo
 // An event counter in the message loop's poll set: a write from any thread makes the loop call back.
 struct EditorWakeSignal::Channel
 {
-    explicit Channel (EditorWakeSignal& ownerToCall) : owner (ownerToCall) {}
+    explicit Channel (EditorWakeSignal& ownerToCall) : counter (std::make_shared<Counter> (ownerToCall)) {}
 
-    ~Channel()
-    {
-        stopWatching();
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
+    ~Channel() { stopWatching(); }
 
     void startWatching()
     {
-        if (watched || descriptor < 0)
+        if (watched || counter->descriptor < 0)
             return;
-        juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int)
+        // The loop may still hold the callback for one round after the signal is gone.
+        juce::LinuxEventLoop::registerFdCallback (counter->descriptor, [weak = std::weak_ptr<Counter> (counter)] (int)
         {
-            // Emptied before the call, so that a notify during it is not lost.
-            eventfd_t count = 0;
-            [[maybe_unused]] const auto result = ::eventfd_read (descriptor, &count);
-            owner.deliver();
+            if (auto live = weak.lock())
+                live->take();
         });
         watched = true;
     }
@@ -38,20 +32,40 @@ struct EditorWakeSignal::Channel
     {
         if (! watched)
             return;
-        juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+        juce::LinuxEventLoop::unregisterFdCallback (counter->descriptor);
         watched = false;
     }
 
     void post() noexcept
     {
-        if (descriptor >= 0)
+        if (counter->descriptor >= 0)
         {
-            [[maybe_unused]] const auto result = ::eventfd_write (descriptor, 1);
+            [[maybe_unused]] const auto result = ::eventfd_write (counter->descriptor, 1);
         }
     }
 
-    EditorWakeSignal& owner;
-    const int descriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    struct Counter
+    {
+        explicit Counter (EditorWakeSignal& ownerToCall) : owner (ownerToCall) {}
+        ~Counter()
+        {
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+        void take()
+        {
+            // Emptied before the call, so that a notify during it is not lost.
+            eventfd_t count = 0;
+            [[maybe_unused]] const auto result = ::eventfd_read (descriptor, &count);
+            owner.deliver();
+        }
+
+        EditorWakeSignal& owner;
+        const int descriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    };
+
+    std::shared_ptr<Counter> counter;
     bool watched = false;
 };
 #else

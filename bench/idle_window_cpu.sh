@@ -54,7 +54,7 @@ with_app_window "$app" '
                 "BEGIN { printf \"    %-16s %.4f\n\", n, d / hz / s }"
         done | sort -k2,2 -g -r
         # Where a tracer may attach: how often a message was posted to the message thread, the wake-up
-        # the timers cost (the window system's own repaint pump included).
+        # the timers cost (the repaint pump of the window system included).
         if command -v strace >/dev/null 2>&1; then
             local trace; trace="$(mktemp)"
             timeout 5 strace -f -qq -e trace=write -p "$pid" -o "$trace" >/dev/null 2>&1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/EditorWakeSignal.h"
 #include "processor/PublishedSnapshot.h"
 #include "processor/SequencerTiming.h"
 #include "state/StateTypes.h"
@@ -378,7 +379,10 @@ public:
     AudioStateCache audioStateCache;
 
     std::atomic<bool> parameterApplyPending { false };
-    std::atomic<bool> guiRefreshPending { false };
+
+    // Wakes the editor's sleeping timers when something they show changed on another thread.
+    tamzo::EditorWakeSignal editorWake;
+    tamzo::WakingFlag guiRefreshPending { editorWake, tamzo::EditorWakeSignal::state };
     std::atomic<float> outputPeakLeft { 0.0f };
     std::atomic<float> outputPeakRight { 0.0f };
 

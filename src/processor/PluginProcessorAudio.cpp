@@ -4,6 +4,7 @@
 #include "processor/VoiceRendering.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -73,6 +74,7 @@ void PLOVEKAudioProcessor::prepareToPlay (double sampleRate, int)
     stepClockPrimed = false;
     currentStep.store (0);
     displayedStep.store (0);
+    editorWake.notify (tamzo::EditorWakeSignal::playback);
     hasLastHostPpq = false;
     lastHostPpq = 0.0;
 
@@ -108,6 +110,14 @@ void PLOVEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = buffer.getNumSamples();
 
+    // What the editor's playhead and bar lamps follow: a block that moves it wakes a sleeping editor.
+    const auto shownPlayback = [this]
+    {
+        return std::tuple (displayedStep.load(), hostPlaying.load(), hostTimeSignatureNumerator.load(),
+                           hostTimeSignatureDenominator.load());
+    };
+    const auto playbackBefore = shownPlayback();
+
     applyPendingParameterChanges();
 
     buffer.clear();
@@ -138,6 +148,9 @@ void PLOVEKAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         else
             scheduleSequencerSteps (numSamples);
     }
+
+    if (shownPlayback() != playbackBefore)
+        editorWake.notify (tamzo::EditorWakeSignal::playback);
 
     // With nothing sounding and nothing to start, the cleared buffer is the block.
     const auto previewSounds = previewActive.load();
@@ -320,6 +333,8 @@ void PLOVEKAudioProcessor::publishOutputPeaks (const juce::AudioBuffer<float>& b
 
     raisePeak (outputPeakLeft, left);
     raisePeak (outputPeakRight, right);
+    if (left > 0.0f || right > 0.0f)
+        editorWake.notify (tamzo::EditorWakeSignal::levels);
 }
 
 //==============================================================================

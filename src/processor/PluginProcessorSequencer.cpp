@@ -223,6 +223,7 @@ bool PLOVEKAudioProcessor::setInternalTransportPlaying (bool shouldPlay)
     {
         displayedStep.store (currentStep.load());
     }
+    editorWake.notify (tamzo::EditorWakeSignal::playback);
 
     return playing;
 }
@@ -239,6 +240,7 @@ void PLOVEKAudioProcessor::setSequencerMode (int mode)
 
     currentStep.store (0);
     displayedStep.store (0);
+    editorWake.notify (tamzo::EditorWakeSignal::playback);
 
     syncAutomationBindingRangeFromState ({ sequencerModeBindingIndex, 1 });
 }
@@ -248,6 +250,7 @@ void PLOVEKAudioProcessor::requestStepClockRewind() noexcept
     stepClockRequests.fetch_or (rewindClockRequest);
     currentStep.store (0);
     displayedStep.store (0);
+    editorWake.notify (tamzo::EditorWakeSignal::playback);
 }
 
 void PLOVEKAudioProcessor::clampStepClockToLoop (int stepsPerBar) noexcept
@@ -260,6 +263,7 @@ void PLOVEKAudioProcessor::clampStepClockToLoop (int stepsPerBar) noexcept
     stepClockRequests.fetch_or (clampClockRequest);
     currentStep.exchange (clamp (currentStep.load()));
     displayedStep.exchange (clamp (displayedStep.load()));
+    editorWake.notify (tamzo::EditorWakeSignal::playback);
 }
 
 //==============================================================================

@@ -127,6 +127,20 @@ TEST_F (AudioAllocation, FullEventListsDropHitsInsteadOfGrowing)
     EXPECT_GE (processor->triggerEvents.capacity(), 4096u);
 }
 
+TEST_F (AudioAllocation, ABlockThatWakesASleepingEditorNeitherAllocatesNorFrees)
+{
+    processor->editorWake.arm (tamzo::EditorWakeSignal::everything);
+    processor->laneAuditionRequests[0].pendingCount.store (1);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    runCounted (buffer, midi);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_FALSE (processor->editorWake.isArmed (tamzo::EditorWakeSignal::levels)) << "the hit woke the meter";
+}
+
 // Keeps the optimiser from removing allocations whose results are never used.
 void* volatile escaped = nullptr;
 

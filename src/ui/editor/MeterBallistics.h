@@ -28,6 +28,12 @@ public:
 
     static int litCountFor (float level);
 
+    // Nothing left to fall: both levels at 0 and both clip squares dark. Only a new peak changes it.
+    bool isAtRest() const
+    {
+        return channels[0].level <= 0.0f && channels[1].level <= 0.0f && ! channels[0].clip && ! channels[1].clip;
+    }
+
     static constexpr float fallDecibelsPerSecond = 160.0f;
     static constexpr float floorDecibels = -48.0f;
     static constexpr int clipHoldMs = 500;

@@ -70,6 +70,7 @@ PLOVEKAudioProcessorEditor::PLOVEKAudioProcessorEditor (PLOVEKAudioProcessor& pr
     setSize (editorWidth, editorHeight);
     setWantsKeyboardFocus (true);
     audioProcessor.addChangeListener (this);
+    audioProcessor.editorWake.setListener (this, [this] { wakeFromProcessor(); });
     addMouseListener (this, true);
 
     addChildrenInOrder();
@@ -96,6 +97,7 @@ PLOVEKAudioProcessorEditor::~PLOVEKAudioProcessorEditor()
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     removeMouseListener (this);
+    audioProcessor.editorWake.removeListener (this);
     audioProcessor.removeChangeListener (this);
 }
 

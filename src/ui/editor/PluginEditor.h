@@ -48,7 +48,7 @@ enum
 // The whole window: header with the library strip and the transport controls, the pads, the
 // SOUNDS/SEQUENCER switcher with each view's panel and actions, and the overlays over all of it. Kept
 // in step with the processor by one coalesced asynchronous refresh and a 33 ms timer that runs only
-// while the window shows.
+// while the window shows and something it follows moves; the processor's wake signal starts it again.
 //
 // The construction and the wiring of the children are in PluginEditor.cpp, the layout, the view
 // switching and the front-to-back order in PluginEditorLayout.cpp, the refresh and the timer in
@@ -94,6 +94,11 @@ public:
     void updateEditorTimerForVisibility();
     // What each tick of a showing editor does: meter, refresh flag, bar lamps, preview deadline.
     void followAudio();
+    // Whether the tick has anything to follow: a level that falls, a transport that plays, a preview
+    // that waits for its deadline, or a peak or a refresh flag not taken yet.
+    bool editorTimerHasWork() const;
+    // Message thread, called by the processor's wake signal: the sleeping timers look again.
+    void wakeFromProcessor();
     void requestInitialKeyboardFocus();
     bool toggleSequencerPlaybackFromShortcut();
     // True in the standalone application: its wrapper made the processor, or an application object exists.
@@ -267,6 +272,7 @@ private:
     int lastPlayheadBar = -1;
     bool lastBarLampsPlaying = false;
     int editorTimerHz = 0;
+    int idleTicks = 0;   // ticks in a row that had nothing to follow
     juce::File currentCustomPresetFile;
     int currentFactoryPresetIndex = -1;
     juce::String currentCustomPresetCategory { "FACTORY" };

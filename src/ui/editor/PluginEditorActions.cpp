@@ -57,6 +57,10 @@ void PLOVEKAudioProcessorEditor::handleWaveformModelChanged (const StylisedWavef
     preview.setVisible (activePanel == 0);
     if (activePanel == 0)
         preview.toFront (false);
+
+    // The timer hides it; it may be asleep.
+    if (isShowing() && ! isTimerRunning())
+        updateEditorTimerForVisibility();
 }
 
 void PLOVEKAudioProcessorEditor::handleRandomButton()

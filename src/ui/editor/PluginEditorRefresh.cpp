@@ -5,6 +5,8 @@
 namespace
 {
 constexpr int editorTimerRate = 30;
+// Idle ticks before the timer sleeps: a second, so that sparse notes or edits do not wake it each time.
+constexpr int idleTicksBeforeSleep = 30;
 
 // One field of the live state, copied under the processor's lock.
 template <typename Value>
@@ -223,6 +225,7 @@ void PLOVEKAudioProcessorEditor::updateEditorTimerForVisibility()
     {
         startTimerHz (editorTimerRate);
         editorTimerHz = editorTimerRate;
+        idleTicks = 0;
     }
 }
 
@@ -238,8 +241,42 @@ void PLOVEKAudioProcessorEditor::timerCallback()
     {
         startTimerHz (editorTimerRate);
         editorTimerHz = editorTimerRate;
+        idleTicks = 0;
     }
     followAudio();
+
+    if (editorTimerHasWork())
+    {
+        idleTicks = 0;
+        return;
+    }
+    if (++idleTicks < idleTicksBeforeSleep)
+        return;
+    audioProcessor.editorWake.arm (tamzo::EditorWakeSignal::everything);
+    // What moved between this tick's reads and the arming woke nobody: one more look.
+    refreshBarsPlayheadIndicators();
+    if (editorTimerHasWork())
+        return;
+    stopTimer();
+    editorTimerHz = 0;
+}
+
+bool PLOVEKAudioProcessorEditor::editorTimerHasWork() const
+{
+    if (! meterBallistics.isAtRest() || waveformPreviewActive)
+        return true;
+    if (audioProcessor.outputPeakLeft.load() > 0.0f || audioProcessor.outputPeakRight.load() > 0.0f
+        || audioProcessor.guiRefreshPending.load() || audioProcessor.hostPlaying.load())
+        return true;
+    return readLocked (audioProcessor, audioProcessor.transportPlaying);
+}
+
+void PLOVEKAudioProcessorEditor::wakeFromProcessor()
+{
+    // The transport controls of a sleeping sequencer view had their last look when it fell asleep.
+    if (sequencerPanel.isShowing())
+        sequencerPanel.refreshTransportControlsFromProcessor();
+    updateEditorTimerForVisibility();
 }
 
 void PLOVEKAudioProcessorEditor::followAudio()

@@ -299,6 +299,10 @@ void SequencerPanel::refreshFromProcessor()
         grid.setMouseCursor (editMode == 2 ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
     }
     grid.repaintAll();
+
+    // An edit of the lanes or the bars may have moved the playhead: a sleeping animation looks again.
+    if (isShowing() && ! isTimerRunning())
+        updateTimerForVisibility();
 }
 
 void SequencerPanel::refreshTransportControlsFromProcessor()

@@ -111,11 +111,14 @@ public:
     void refreshFromProcessor();
     void refreshTransportControlsFromProcessor();
 
-    // The playhead timer: 30 Hz while a transport plays, 8 Hz otherwise, stopped while hidden.
+    // The playhead timer: 30 Hz while a transport plays, 8 Hz while the stopped playhead still glows
+    // or pulses, stopped while hidden or settled. A settled timer sleeps until the processor's wake
+    // signal or a refresh starts it again.
     void updateTimerForVisibility();
     void timerCallback() override;
-    // One step of the playhead animation over dtSeconds (already limited by the caller).
-    void advancePlayheadAnimation (double dtSeconds);
+    // One step of the playhead animation over dtSeconds (already limited by the caller); false once
+    // nothing moves any more: every glow at its target and no pulse.
+    bool advancePlayheadAnimation (double dtSeconds);
     int getTimerRateHz() const { return timerRateHz; }
 
     // Milliseconds of a steady clock; the animation measures its ticks with it.
@@ -183,6 +186,10 @@ private:
     double lastTimerTickMs = 0.0;
 
     void bindCallbacks();
+    bool transportsPlaying() const;
+    // Whether the grid's bar and playhead columns are those of the processor's step now.
+    bool playheadMatchesProcessor() const;
+    void sleepUntilPlaybackMoves();
     void transportAction();
     void sourceAction (int index);
     void changeLaneLength (int lane, int delta);

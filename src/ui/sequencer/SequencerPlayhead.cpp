@@ -7,7 +7,8 @@
 
 // The playhead animation: each lane's current cell glows, rising fast and falling slower, and the
 // playhead cells pulse while the playhead keeps moving. Only cells whose glow or pulse changed are
-// repainted; the whole grid only when the shown bar changes.
+// repainted; the whole grid only when the shown bar changes. Once the transports stop and the
+// animation has settled, the timer sleeps until the processor says the playback moved.
 
 namespace
 {
@@ -37,12 +38,7 @@ void SequencerPanel::updateTimerForVisibility()
         return;
     }
 
-    bool playing = processor.hostPlaying.load();
-    {
-        const juce::SpinLock::ScopedLockType lock (processor.stateLock);
-        playing = playing || processor.transportPlaying;
-    }
-    const int rate = playing ? fastRateHz : idleRateHz;
+    const int rate = transportsPlaying() ? fastRateHz : idleRateHz;
     if (rate == timerRateHz && isTimerRunning())
         return;
     startTimer (juce::jmax (1, 1000 / rate));
@@ -61,11 +57,7 @@ void SequencerPanel::timerCallback()
     const double dt = lastTimerTickMs > 0.0 ? juce::jlimit (0.0, 1.0, (now - lastTimerTickMs) / 1000.0) : firstTickSeconds;
     lastTimerTickMs = now;
 
-    bool playing = processor.hostPlaying.load();
-    {
-        const juce::SpinLock::ScopedLockType lock (processor.stateLock);
-        playing = playing || processor.transportPlaying;
-    }
+    const bool playing = transportsPlaying();
     const int rate = playing ? fastRateHz : idleRateHz;
     if (timerRateHz != rate || ! isTimerRunning())
     {
@@ -77,10 +69,59 @@ void SequencerPanel::timerCallback()
     if (playing || ++timerTickCount % idleRefreshDivisor == 0)
         refreshTransportControlsFromProcessor();
 
-    advancePlayheadAnimation (juce::jlimit (0.0, animationStepLimit, dt));
+    const bool moving = advancePlayheadAnimation (juce::jlimit (0.0, animationStepLimit, dt));
+    if (! playing && ! moving)
+        sleepUntilPlaybackMoves();
 }
 
-void SequencerPanel::advancePlayheadAnimation (double a)
+bool SequencerPanel::transportsPlaying() const
+{
+    if (processor.hostPlaying.load())
+        return true;
+    const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+    return processor.transportPlaying;
+}
+
+void SequencerPanel::sleepUntilPlaybackMoves()
+{
+    // The transport controls had their look every sixth idle tick; the last one comes now.
+    refreshTransportControlsFromProcessor();
+
+    processor.editorWake.arm (tamzo::EditorWakeSignal::playback);
+    // A step or a transport that moved between this tick's reads and the arming woke nobody.
+    if (transportsPlaying() || ! playheadMatchesProcessor())
+        return;
+
+    stopTimer();
+    timerTickCount = 0;
+    timerRateHz = 0;
+}
+
+bool SequencerPanel::playheadMatchesProcessor() const
+{
+    using namespace tamzo::ui::sequencer;
+
+    const int stepsPerBar = processor.getSequencerTimingStatus().stepsPerBar;
+    const int step = processor.displayedStep.load();
+    std::array<int, numLanes> lengths {};
+    int bars = 1;
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.stateLock);
+        bars = processor.pattern.patternBars;
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+            lengths[lane] = processor.pattern.lanes[lane].activeLength;
+    }
+
+    const int bar = displayedBarFor (step, stepsPerBar, bars);
+    if (bar != grid.displayedBar)
+        return false;
+    for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+        if (playheadColumnFor (step, stepsPerBar, bars, lengths[lane], bar) != grid.playheadColumns[lane])
+            return false;
+    return true;
+}
+
+bool SequencerPanel::advancePlayheadAnimation (double a)
 {
     using namespace tamzo::ui::sequencer;
 
@@ -96,14 +137,15 @@ void SequencerPanel::advancePlayheadAnimation (double a)
     }
 
     const int bar = displayedBarFor (step, stepsPerBar, bars);
-    if (bar != grid.displayedBar)
+    const bool barChanged = bar != grid.displayedBar;
+    if (barChanged)
     {
         grid.displayedBar = bar;
         grid.repaintAll();
     }
 
     std::array<std::array<bool, maxColumns>, numLanes> dirty {};
-    bool anyColumnChanged = false;
+    bool anyColumnChanged = false, anyGlowChanged = false;
 
     for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
     {
@@ -130,6 +172,7 @@ void SequencerPanel::advancePlayheadAnimation (double a)
             if (std::abs (target - value) < glowSnap)
                 value = target;
             dirty[lane][k] = changed (value, glow[k]);
+            anyGlowChanged = anyGlowChanged || dirty[lane][k];
             glow[k] = value;
         }
     }
@@ -174,4 +217,6 @@ void SequencerPanel::advancePlayheadAnimation (double a)
             if (row[(size_t) k])
                 grid.repaintCellRange (lane, k, k);
     }
+
+    return barChanged || anyColumnChanged || anyGlowChanged || pulseChanged || grid.pulseAmount > 0.0f;
 }

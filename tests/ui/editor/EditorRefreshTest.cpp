@@ -1,9 +1,12 @@
+#include "support/BlockRunner.h"
 #include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -291,4 +294,93 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
     pluginEditor.visibilityChanged();
     EXPECT_FALSE (pluginEditor.hasRequestedInitialKeyboardFocus());
     field.removeFromDesktop();
+}
+
+// Pumps until the condition holds or the limit passes; whether it holds.
+bool waitFor (const std::function<bool()>& condition, double limitMs = 3000.0)
+{
+    tamzo::test::GuiTest::pumpUntil (condition, limitMs);
+    return condition();
+}
+
+// An idle window costs nothing: the editor timer stops once nothing it follows moves, and what it
+// follows starts it again, from the audio thread, the host's threads or the editor itself.
+TEST_F (GuiEditorRefresh, AnIdleEditorTimerSleepsUntilSomethingItFollowsMoves)
+{
+    processor->prepareToPlay (44100.0, 512);
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    show (editor);
+    const auto asleep = [&] { return ! editor.isTimerRunning(); };
+    const auto awake = [&] { return editor.isTimerRunning(); };
+    ASSERT_TRUE (waitFor (asleep));
+    EXPECT_EQ (editor.getEditorTimerHz(), 0);
+    const int refreshes = editor.getRefreshCount();
+    pump (200);
+    EXPECT_TRUE (asleep()) << "nothing wakes an idle window";
+    EXPECT_EQ (editor.getRefreshCount(), refreshes);
+
+    // A pad sounds in the next block: the meter shows it, falls and sleeps again.
+    tamzo::test::BlockRunner runner (*processor);
+    processor->laneAuditionRequests[0].pendingCount.store (1);
+    runner.runBlock (512);
+    ASSERT_TRUE (waitFor (awake));
+    ASSERT_TRUE (waitFor ([&] { return editor.getOutputMeter()->getLitLeft() > 0; }));
+    EXPECT_TRUE (waitFor (asleep));
+    EXPECT_EQ (editor.getOutputMeter()->getLitLeft(), 0);
+    EXPECT_FALSE (editor.getOutputMeter()->getClipLeft());
+
+    // Host automation raises the refresh flag on another thread.
+    std::thread host ([&] { processor->guiRefreshPending = true; });
+    host.join();
+    ASSERT_TRUE (waitFor ([&] { return ! processor->guiRefreshPending.load(); }));
+    EXPECT_TRUE (waitFor ([&] { return editor.getRefreshCount() > refreshes; }));
+    EXPECT_TRUE (waitFor (asleep));
+
+    // The transport keeps it at 30 Hz until it stops.
+    processor->setInternalTransportPlaying (true);
+    ASSERT_TRUE (waitFor (awake));
+    EXPECT_EQ (editor.getEditorTimerHz(), 30);
+    pump (150);
+    EXPECT_TRUE (awake());
+    processor->setInternalTransportPlaying (false);
+    EXPECT_TRUE (waitFor (asleep));
+
+    // A sound edit's preview waits for its deadline.
+    editor.handleWaveformModelChanged (StylisedWaveformPreview::Model {});
+    EXPECT_TRUE (awake());
+    EXPECT_TRUE (waitFor (asleep, 5000.0));
+    EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
+    processor->releaseResources();
+}
+
+TEST_F (GuiEditorRefresh, TheSequencerPlayheadSleepsOnceSettledAndWakesWithThePlayback)
+{
+    processor->prepareToPlay (44100.0, 441);
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    show (editor);
+    editor.panelSwitcher.onChange (1);
+    auto& panel = editor.sequencerPanel;
+    const auto asleep = [&] { return panel.getTimerRateHz() == 0; };
+    EXPECT_EQ (panel.getTimerRateHz(), SequencerPanel::idleRateHz);
+    ASSERT_TRUE (waitFor (asleep, 8000.0)) << "glow and pulse settle";
+
+    // The transport starts elsewhere (the header's space bar, a host): the playhead runs at 30 Hz.
+    processor->setInternalTransportPlaying (true);
+    ASSERT_TRUE (waitFor ([&] { return panel.getTimerRateHz() == SequencerPanel::fastRateHz; }));
+    EXPECT_TRUE (panel.transportButton.isPlaying);
+    tamzo::test::BlockRunner runner (*processor);
+    for (int blocks = 0; blocks < 2000 && processor->displayedStep.load() != 6; ++blocks)
+        runner.runBlock (441);
+    processor->setInternalTransportPlaying (false);
+    ASSERT_TRUE (waitFor (asleep, 8000.0));
+    EXPECT_FALSE (panel.transportButton.isPlaying);
+    EXPECT_EQ (panel.grid.playheadColumns[2], 6);
+
+    // A lane shortened to 4 steps moves its stopped playhead: the edit's refresh wakes the animation.
+    for (int click = 0; click < 12; ++click)
+        panel.lengthDownButtons[2].onClick();
+    ASSERT_TRUE (waitFor ([&] { return panel.grid.playheadColumns[2] == 2; }));
+    EXPECT_TRUE (waitFor (asleep, 8000.0));
+    EXPECT_EQ (panel.grid.glow[2][2], 1.0f);
+    processor->releaseResources();
 }

@@ -1,5 +1,6 @@
 #include "processor/TextureFileCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -194,8 +195,6 @@ ContainerCheck checkWav (HeaderReader& in, bool isRf64, PcmLayout& out)
         return ContainerCheck::refused;
 
     layout.numFrames = dataLength / bytesPerFrame (layout);
-    if (layout.numFrames > Limits::maxFrames)
-        return ContainerCheck::refused;
 
     out = layout;
     return ContainerCheck::acceptable;
@@ -306,8 +305,6 @@ ContainerCheck checkAiff (HeaderReader& in, PcmLayout& out)
         return ContainerCheck::refused;
 
     layout.numFrames = std::min (declaredFrames, soundBytes / bytesPerFrame (layout));
-    if (layout.numFrames > Limits::maxFrames)
-        return ContainerCheck::refused;
 
     out = layout;
     return ContainerCheck::acceptable;
@@ -385,10 +382,9 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
     if (check == ContainerCheck::notPcm)
     {
         // Only the compressed formats may read an unchecked file.
-        if (isPcmReader || reader.lengthInSamples > fileSize * Limits::maxCompressedFramesPerByte
-            || reader.lengthInSamples > Limits::maxFrames)
+        if (isPcmReader || reader.lengthInSamples > fileSize * Limits::maxCompressedFramesPerByte)
             return {};
-        return reader.lengthInSamples;
+        return std::min (reader.lengthInSamples, Limits::maxDecodedFrames);
     }
 
     // The reader must have read the header that was checked.
@@ -398,7 +394,7 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
         || rate != layout.sampleRate)
         return {};
 
-    return std::min (reader.lengthInSamples, layout.numFrames);
+    return std::min ({ reader.lengthInSamples, layout.numFrames, Limits::maxDecodedFrames });
 }
 
 void clearNonFiniteSamples (juce::AudioBuffer<float>& buffer)

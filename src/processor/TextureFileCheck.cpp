@@ -366,6 +366,15 @@ std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputS
     return std::make_unique<OtherChunksHidden> (std::move (checkedFile), layout.otherChunkTypePositions);
 }
 
+namespace
+{
+// A frame more than the longest span a voice plays at this rate, for the rounding of that span.
+juce::int64 playableFrames (double sampleRate)
+{
+    return std::min ((juce::int64) std::ceil (Limits::maxPlayedSeconds * sampleRate) + 1, Limits::maxDecodedFrames);
+}
+} // namespace
+
 std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader, ContainerCheck check,
                                            const PcmLayout& layout, juce::int64 fileSize)
 {
@@ -384,7 +393,7 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
         // Only the compressed formats may read an unchecked file.
         if (isPcmReader || reader.lengthInSamples > fileSize * Limits::maxCompressedFramesPerByte)
             return {};
-        return std::min (reader.lengthInSamples, Limits::maxDecodedFrames);
+        return std::min (reader.lengthInSamples, playableFrames (rate));
     }
 
     // The reader must have read the header that was checked.
@@ -394,7 +403,7 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
         || rate != layout.sampleRate)
         return {};
 
-    return std::min ({ reader.lengthInSamples, layout.numFrames, Limits::maxDecodedFrames });
+    return std::min ({ reader.lengthInSamples, layout.numFrames, playableFrames (rate) });
 }
 
 void clearNonFiniteSamples (juce::AudioBuffer<float>& buffer)

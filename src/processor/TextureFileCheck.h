@@ -21,8 +21,11 @@ struct TextureFileLimits
     static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 768000.0;
 
-    // No voice plays more than 0.26 s of a texture, and 2^18 frames hold that at the highest rate
-    // above with room to spare; the rest of a file, whatever its length, is never decoded.
+    // No voice plays more than the first 0.26 s of a texture (the kick's and the toms' limit), so
+    // only that much is decoded, whatever the file's length: a second more, or a whole recording,
+    // would cost memory and decoding time for samples nothing reads. At the highest rate above
+    // that is under 2^18 frames, which bounds every texture whatever its header says.
+    static constexpr double maxPlayedSeconds = 0.26;
     static constexpr juce::int64 maxDecodedFrames = juce::int64 { 1 } << 18;
 
     // A compressed file cannot hold more frames than this per byte of file; silence in FLAC or
@@ -66,8 +69,9 @@ ContainerCheck checkPcmContainer (juce::InputStream& stream, PcmLayout& layout);
 std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputStream> checkedFile, const PcmLayout& layout);
 
 // The number of frames to decode from a reader that the framework opened on a checked file of
-// `fileSize` bytes: what the file holds, up to `TextureFileLimits::maxDecodedFrames`. Nothing when
-// the reader describes something the file cannot be.
+// `fileSize` bytes: what the file holds, up to what a voice can play at the reader's rate (never
+// more than `TextureFileLimits::maxDecodedFrames`). Nothing when the reader describes something
+// the file cannot be.
 std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader, ContainerCheck check,
                                            const PcmLayout& layout, juce::int64 fileSize);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -626,9 +627,11 @@ TEST_F (TextureSamples, LongRecordingsPlayTheirStartExactlyAsAShortFileDoes)
                                            (juce::int64) (c.shortSeconds * c.fileRate), c.fileRate, 9);
         ASSERT_TRUE (longFile.existsAsFile() && shortFile.existsAsFile());
 
+        // Only what a voice can play is kept: 0.26 s at the file's rate, and a frame for rounding.
         Processor::LoadedTextureSample loaded;
         ASSERT_TRUE (load (longFile, loaded).wasOk());
-        EXPECT_EQ (loaded.buffer->getNumSamples(), TextureFileLimits::maxDecodedFrames);
+        EXPECT_EQ (loaded.buffer->getNumSamples(), (int) std::ceil (0.26 * c.fileRate) + 1);
+        EXPECT_LE (loaded.buffer->getNumSamples(), TextureFileLimits::maxDecodedFrames);
         EXPECT_EQ (loaded.buffer->getNumChannels(), std::min (c.channels, 2));
         const auto whole = decodeWhole (shortFile);
         ASSERT_NE (whole, nullptr);
@@ -682,8 +685,11 @@ TEST_F (TextureSamples, TexturesClaimingMinutesLoadWithinAFewMegabytes)
     // A load that takes this long decodes far more than it plays (it took half a minute).
     EXPECT_LT (seconds, 5.0);
     if (tamzo::test::ScopedAllocationCounter::isAvailable())
-        EXPECT_LT (bytes, 16ll << 20) << "bytes asked for while loading five textures";
+    {
+        EXPECT_LT (bytes, 8ll << 20) << "bytes asked for while loading five textures";
+    }
 
+    // Each keeps the start of what its file holds, as much as a voice plays.
     const auto set = processor->getLoadedTextureSamples();
     const auto reference = decodeWhole (real);
     for (int voice : { 0, 1, 5, 6, 7 })
@@ -691,9 +697,9 @@ TEST_F (TextureSamples, TexturesClaimingMinutesLoadWithinAFewMegabytes)
         SCOPED_TRACE ("voice " + juce::String (voice));
         const auto& buffer = (*set)[(size_t) voice].buffer;
         ASSERT_NE (buffer, nullptr);
-        ASSERT_EQ (buffer->getNumSamples(), tamzo::textures::TextureFileLimits::maxDecodedFrames);
-        // What the file holds, then silence where the header promised more.
-        EXPECT_EQ (std::memcmp (buffer->getReadPointer (0), reference->getReadPointer (0), 88200 * sizeof (float)), 0);
-        EXPECT_EQ (buffer->findMinMax (0, 88200, buffer->getNumSamples() - 88200).getLength(), 0.0f);
+        ASSERT_EQ (buffer->getNumSamples(), (int) std::ceil (0.26 * 44100.0) + 1);
+        EXPECT_EQ (std::memcmp (buffer->getReadPointer (0), reference->getReadPointer (0),
+                                (size_t) buffer->getNumSamples() * sizeof (float)),
+                   0);
     }
 }

@@ -21,13 +21,34 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 # Files and documents come from anywhere (preset files, host blobs, texture files, host presets):
 # coverage-guided fuzzers feed them arbitrary bytes for a bounded time each. A finding (crash,
-# hang, JUCE assertion, broken rule, runaway memory) fails the run.
+# hang, JUCE assertion, undefined behaviour, broken rule, runaway memory) fails the run.
 fuzz_dir="${TAMZO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTAMZO_SANITIZER=address -DTAMZO_BUILD_FUZZERS=ON -DTAMZO_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer
+cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer tamzo_engine_tests
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+# The voice, state and library suites once more in that build, where undefined behaviour (a shift
+# of a negative number, an overflow, a bad conversion) and memory errors stop the run: that is
+# where numbers and files from outside meet arithmetic. Shards run side by side.
+shards="$(nproc)"
+pids=()
+for ((shard = 0; shard < shards; ++shard)); do
+    (cd "$work" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard" "$fuzz_dir/tests/tamzo_engine_tests" \
+         --gtest_brief=1 > "$work/sanitized-$shard.log" 2>&1) &
+    pids+=("$!")
+done
+failed=0
+for ((shard = 0; shard < shards; ++shard)); do
+    if ! wait "${pids[$shard]}"; then
+        cat "$work/sanitized-$shard.log"
+        failed=1
+    fi
+done
+[ "$failed" = 0 ] || { echo "voice, state and library tests under the sanitizers: failed"; exit 1; }
+echo "voice, state and library tests under the sanitizers: passed"
 
 fuzz() {
     local target="$1" seconds="$2"
@@ -44,4 +65,4 @@ fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$work/texture-see
 host_presets="$here/tests/library/fixtures/host-presets"
 fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$host_presets/xml" "$host_presets/binary" \
     "$host_presets/hostile" -max_len=32768
-echo "fuzzing: no crash, hang or leak found"
+echo "fuzzing: no crash, hang, leak or undefined behaviour found"

@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using Limits = tamzo::textures::TextureFileLimits;
 
+    tamzo::fuzz::noteInput (size);
     const auto file = folder.getChildFile (juce::String ("input") + extensionFor (data, size));
     if (! file.replaceWithData (data, size))
         tamzo::fuzz::reportFinding ("could not write the input file");
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         tamzo::fuzz::reportFinding ("a loaded texture without samples");
     if ((juce::int64) buffer->getNumSamples() > std::max<juce::int64> ((juce::int64) size * Limits::maxCompressedFramesPerByte, 1))
         tamzo::fuzz::reportFinding ("more frames than the file can hold");
-    if ((juce::int64) buffer->getNumSamples() > Limits::maxDecodedFrames)
+    if ((juce::int64) buffer->getNumSamples() > Limits::maxDecodedFrames
+        || buffer->getNumSamples() > (int) std::ceil (Limits::maxPlayedSeconds * out.sampleRate) + 1)
         tamzo::fuzz::reportFinding ("more frames than a voice can ever play");
     if (! (out.sampleRate >= Limits::minSampleRate && out.sampleRate <= Limits::maxSampleRate))
         tamzo::fuzz::reportFinding ("an impossible sample rate");

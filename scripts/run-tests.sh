@@ -21,27 +21,63 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 # Files and documents come from anywhere (preset files, host blobs, texture files, host presets):
 # coverage-guided fuzzers feed them arbitrary bytes for a bounded time each. A finding (crash,
-# hang, JUCE assertion, broken rule, runaway memory) fails the run.
+# hang, JUCE assertion, undefined behaviour, broken rule, runaway memory) fails the run.
 fuzz_dir="${TAMZO_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTAMZO_SANITIZER=address -DTAMZO_BUILD_FUZZERS=ON -DTAMZO_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer
+cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer tamzo_engine_tests
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+# The voice, state and library suites once more in that build, where undefined behaviour (a shift
+# of a negative number, an overflow, a bad conversion) and memory errors stop the run: that is
+# where numbers and files from outside meet arithmetic. Shards run side by side.
+shards="$(nproc)"
+pids=()
+for ((shard = 0; shard < shards; ++shard)); do
+    (cd "$work" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard" "$fuzz_dir/tests/tamzo_engine_tests" \
+         --gtest_brief=1 > "$work/sanitized-$shard.log" 2>&1) &
+    pids+=("$!")
+done
+failed=0
+for ((shard = 0; shard < shards; ++shard)); do
+    if ! wait "${pids[$shard]}"; then
+        cat "$work/sanitized-$shard.log"
+        failed=1
+    fi
+done
+[ "$failed" = 0 ] || { echo "voice, state and library tests under the sanitizers: failed"; exit 1; }
+echo "voice, state and library tests under the sanitizers: passed"
+
+# Seeds of real size (the factory documents, host presets around them, half-second texture hits)
+# are tried from the start: lengths are not grown slowly from small inputs, and the longest input
+# allowed is a quarter above the longest seed. Each target says at exit the longest input it was
+# given; one that never reached its longest seed fails the run.
+export LSAN_OPTIONS="suppressions=$here/tests/fuzz/leaks.supp"
+largest_seed() { find "$@" -type f -printf '%s\n' | sort -n | tail -1; }
 
 fuzz() {
-    local target="$1" seconds="$2"
-    shift 2
+    local target="$1" seconds="$2" largest="$3"
+    shift 3
     mkdir -p "$work/$target" "$fuzz_dir/findings"
     "$fuzz_dir/tests/$target" "$work/$target" "$@" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=4096 -malloc_limit_mb=1024 -artifact_prefix="$fuzz_dir/findings/$target-" -print_final_stats=1
+        -len_control=0 -max_len="$((largest + largest / 4))" \
+        -rss_limit_mb=4096 -malloc_limit_mb=1024 -artifact_prefix="$fuzz_dir/findings/$target-" -print_final_stats=1 \
+        2>&1 | tee "$work/$target.log"
+    local tried
+    tried="$(sed -n 's/^largest input tried: \([0-9]*\) bytes$/\1/p' "$work/$target.log" | tail -1)"
+    echo "$target: largest input tried ${tried:-none} bytes, largest seed $largest bytes"
+    [ -n "$tried" ] && [ "$tried" -ge "$largest" ]
 }
 
-fuzz tamzo_state_fuzzer "${TAMZO_FUZZ_STATE_SECONDS:-60}" "$here/tests/fuzz/seeds" \
-    -dict="$here/tests/fuzz/state.dict" -max_len=65536
+factory="$here/src/assets/factory"
+fuzz tamzo_state_fuzzer "${TAMZO_FUZZ_STATE_SECONDS:-60}" "$(largest_seed "$here/tests/fuzz/seeds" "$factory")" \
+    "$here/tests/fuzz/seeds" "$factory" -dict="$here/tests/fuzz/state.dict"
 "$build_dir/tests/tamzo_texture_seeds" "$work/texture-seeds"
-fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$work/texture-seeds" -max_len=16384
+fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$(largest_seed "$work/texture-seeds")" "$work/texture-seeds"
 host_presets="$here/tests/library/fixtures/host-presets"
-fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$host_presets/xml" "$host_presets/binary" \
-    "$host_presets/hostile" -max_len=32768
-echo "fuzzing: no crash, hang or leak found"
+python3 "$host_presets/make_fixtures.py" --real-size "$factory" "$work/host-preset-seeds"
+plist_seeds=("$host_presets/xml" "$host_presets/binary" "$host_presets/hostile" "$work/host-preset-seeds")
+fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$(largest_seed "${plist_seeds[@]}")" "${plist_seeds[@]}"
+echo "fuzzing: no crash, hang, leak or undefined behaviour found"

@@ -12,8 +12,18 @@ bool statFollowing (const juce::File& file, struct stat& info)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
+bool isLink (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+// A folder reached through a link is listed only when its own first level holds a file the
+// listing wants: a link into an unrelated tree (User/usr -> /usr) then costs one directory read,
+// not a walk of everything below it. Only names that could matter are asked about: a file the
+// listing does not want is never looked at, and a possible folder only when it will be entered.
 void listInto (const juce::File& folder, const juce::StringArray& extensions, bool recursive,
-               int depthLeft, VisitedFolders& visitedFolders, std::vector<juce::File>& out)
+               int depthLeft, bool reachedThroughLink, VisitedFolders& visitedFolders, std::vector<juce::File>& out)
 {
     if (! visitedFolders.firstVisit (folder))
         return;
@@ -22,32 +32,54 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, bo
     if (dir == nullptr)
         return;
 
-    std::vector<juce::File> subFolders;
+    const bool entersFolders = recursive && depthLeft > 0;
+    std::vector<juce::File> found;
+    std::vector<std::pair<juce::File, unsigned char>> possibleFolders;
     while (auto* entry = ::readdir (dir))
     {
         const auto name = juce::String::fromUTF8 (entry->d_name);
         if (name == "." || name == "..")
             continue;
 
+        const auto type = entry->d_type;
         const auto child = folder.getChildFile (name);
-        struct stat info {};
-        if (! statFollowing (child, info))
-            continue;
-
-        if (S_ISDIR (info.st_mode))
+        if (extensions.isEmpty() || hasExtension (child, extensions))
         {
-            if (recursive && depthLeft > 0)
-                subFolders.push_back (child);
+            struct stat info {};
+            if (type == DT_DIR || ! statFollowing (child, info))
+            {
+                if (type == DT_DIR && entersFolders)
+                    possibleFolders.emplace_back (child, type);
+                continue;
+            }
+            if (S_ISREG (info.st_mode))
+                found.push_back (child);
+            else if (S_ISDIR (info.st_mode) && entersFolders)
+                possibleFolders.emplace_back (child, type);
         }
-        else if (S_ISREG (info.st_mode) && (extensions.isEmpty() || hasExtension (child, extensions)))
+        else if (entersFolders && (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN))
         {
-            out.push_back (child);
+            possibleFolders.emplace_back (child, type);
         }
     }
     ::closedir (dir);
 
-    for (const auto& sub : subFolders)
-        listInto (sub, extensions, recursive, depthLeft - 1, visitedFolders, out);
+    if (reachedThroughLink && found.empty())
+    {
+        // Not entered: the same folder may still be met on a path without a link.
+        visitedFolders.forget (folder);
+        return;
+    }
+    out.insert (out.end(), found.begin(), found.end());
+
+    for (const auto& [sub, type] : possibleFolders)
+    {
+        struct stat info {};
+        if (type != DT_DIR && ! (statFollowing (sub, info) && S_ISDIR (info.st_mode)))
+            continue;
+        const bool throughLink = type == DT_LNK || (type == DT_UNKNOWN && isLink (sub));
+        listInto (sub, extensions, recursive, depthLeft - 1, reachedThroughLink || throughLink, visitedFolders, out);
+    }
 }
 } // namespace
 
@@ -59,6 +91,13 @@ bool VisitedFolders::firstVisit (const juce::File& folder)
     return folders.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second;
 }
 
+void VisitedFolders::forget (const juce::File& folder)
+{
+    struct stat info {};
+    if (statFollowing (folder, info))
+        folders.erase ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino });
+}
+
 std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArray& extensions,
                                    bool recursive, int maxDepth)
 {
@@ -67,7 +106,7 @@ std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArr
         return out;
 
     VisitedFolders visitedFolders;
-    listInto (root, extensions, recursive, maxDepth, visitedFolders, out);
+    listInto (root, extensions, recursive, maxDepth, false, visitedFolders, out);
     return out;
 }
 

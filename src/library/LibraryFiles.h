@@ -24,6 +24,9 @@ public:
     // before, and for anything that is not a folder.
     bool firstVisit (const juce::File& folder);
 
+    // Takes back a visit that did not enter the folder after all.
+    void forget (const juce::File& folder);
+
 private:
     std::set<std::pair<juce::uint64, juce::uint64>> folders;
 };
@@ -31,8 +34,10 @@ private:
 // Every regular file under `root` (recursively when asked) whose extension is one of `extensions`
 // (with the dot, compared ignoring case; an empty list takes every file). Hidden files are included.
 // Symbolic links are followed, but a folder already visited in this listing is never entered again,
-// so each real file is listed once and a link loop ends. The order is the directory's own; callers
-// sort as they need.
+// so each real file is listed once and a link loop ends. A folder whose path below `root` passes
+// through a link is listed only when its own first level holds a wanted file, so that a link into
+// an unrelated tree costs no more than reading that tree's first level. The order is the
+// directory's own; callers sort as they need.
 std::vector<juce::File> listFiles (const juce::File& root,
                                    const juce::StringArray& extensions,
                                    bool recursive = true,

@@ -1,5 +1,6 @@
 #include "processor/TextureFileCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -194,8 +195,6 @@ ContainerCheck checkWav (HeaderReader& in, bool isRf64, PcmLayout& out)
         return ContainerCheck::refused;
 
     layout.numFrames = dataLength / bytesPerFrame (layout);
-    if (layout.numFrames > Limits::maxFrames)
-        return ContainerCheck::refused;
 
     out = layout;
     return ContainerCheck::acceptable;
@@ -306,8 +305,6 @@ ContainerCheck checkAiff (HeaderReader& in, PcmLayout& out)
         return ContainerCheck::refused;
 
     layout.numFrames = std::min (declaredFrames, soundBytes / bytesPerFrame (layout));
-    if (layout.numFrames > Limits::maxFrames)
-        return ContainerCheck::refused;
 
     out = layout;
     return ContainerCheck::acceptable;
@@ -369,6 +366,15 @@ std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputS
     return std::make_unique<OtherChunksHidden> (std::move (checkedFile), layout.otherChunkTypePositions);
 }
 
+namespace
+{
+// A frame more than the longest span a voice plays at this rate, for the rounding of that span.
+juce::int64 playableFrames (double sampleRate)
+{
+    return std::min ((juce::int64) std::ceil (Limits::maxPlayedSeconds * sampleRate) + 1, Limits::maxDecodedFrames);
+}
+} // namespace
+
 std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader, ContainerCheck check,
                                            const PcmLayout& layout, juce::int64 fileSize)
 {
@@ -385,10 +391,9 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
     if (check == ContainerCheck::notPcm)
     {
         // Only the compressed formats may read an unchecked file.
-        if (isPcmReader || reader.lengthInSamples > fileSize * Limits::maxCompressedFramesPerByte
-            || reader.lengthInSamples > Limits::maxFrames)
+        if (isPcmReader || reader.lengthInSamples > fileSize * Limits::maxCompressedFramesPerByte)
             return {};
-        return reader.lengthInSamples;
+        return std::min (reader.lengthInSamples, playableFrames (rate));
     }
 
     // The reader must have read the header that was checked.
@@ -398,7 +403,7 @@ std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader
         || rate != layout.sampleRate)
         return {};
 
-    return std::min (reader.lengthInSamples, layout.numFrames);
+    return std::min ({ reader.lengthInSamples, layout.numFrames, playableFrames (rate) });
 }
 
 void clearNonFiniteSamples (juce::AudioBuffer<float>& buffer)

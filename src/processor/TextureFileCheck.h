@@ -21,8 +21,12 @@ struct TextureFileLimits
     static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 768000.0;
 
-    // 2^26 frames: about 25 minutes at 44.1 kHz, 512 MiB as stereo floats.
-    static constexpr juce::int64 maxFrames = juce::int64 { 1 } << 26;
+    // No voice plays more than the first 0.26 s of a texture (the kick's and the toms' limit), so
+    // only that much is decoded, whatever the file's length: a second more, or a whole recording,
+    // would cost memory and decoding time for samples nothing reads. At the highest rate above
+    // that is under 2^18 frames, which bounds every texture whatever its header says.
+    static constexpr double maxPlayedSeconds = 0.26;
+    static constexpr juce::int64 maxDecodedFrames = juce::int64 { 1 } << 18;
 
     // A compressed file cannot hold more frames than this per byte of file; silence in FLAC or
     // Ogg Vorbis stays well below it.
@@ -65,7 +69,9 @@ ContainerCheck checkPcmContainer (juce::InputStream& stream, PcmLayout& layout);
 std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputStream> checkedFile, const PcmLayout& layout);
 
 // The number of frames to decode from a reader that the framework opened on a checked file of
-// `fileSize` bytes, or nothing when the reader describes something the file cannot be.
+// `fileSize` bytes: what the file holds, up to what a voice can play at the reader's rate (never
+// more than `TextureFileLimits::maxDecodedFrames`). Nothing when the reader describes something
+// the file cannot be.
 std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader, ContainerCheck check,
                                            const PcmLayout& layout, juce::int64 fileSize);
 

@@ -93,7 +93,8 @@ struct Fast
     [[gnu::always_inline]] static float exp (float x) noexcept
     {
         x = std::min (std::max (x, -87.33654f), 88.0f);
-        const auto n = (float) ((int) (x * 1.44269504088896341f + 128.5f) - 128); // round to nearest
+        // Round to nearest; a NaN, which the clamp lets through, converts as 0 and stays NaN below.
+        const auto n = (float) ((int) (x == x ? x * 1.44269504088896341f + 128.5f : 128.0f) - 128);
         const auto r = x - n * 0.693359375f + n * 2.12194440e-4f;
         auto p = 1.9875691500e-4f;
         p = p * r + 1.3981999507e-3f;
@@ -111,7 +112,7 @@ struct Fast
     {
         const auto bits = floatToBits (std::max (x, 1.17549435e-38f));
         const auto k = (bits - 0x3f3504f3) >> 23;
-        const auto m = bitsToFloat (bits - (k << 23)) - 1.0f;
+        const auto m = bitsToFloat (bits - k * (1 << 23)) - 1.0f;
         const auto e = (float) k;
         const auto z = m * m;
         auto p = 7.0376836292e-2f;

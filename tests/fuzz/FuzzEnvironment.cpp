@@ -1,5 +1,6 @@
 #include "FuzzEnvironment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@ juce::File makeFreshHome()
 }
 
 FuzzEnvironment* environment = nullptr;
+size_t largestInput = 0;
 } // namespace
 
 FuzzEnvironment::FuzzEnvironment()
@@ -49,9 +51,20 @@ FuzzEnvironment& startFuzzEnvironment()
     {
         environment = new FuzzEnvironment();
         // libFuzzer ends with exit(): the processor and JUCE go first, before JUCE's own statics.
-        std::atexit ([] { delete environment; environment = nullptr; });
+        // The test script reads the last line to see that real sizes were tried.
+        std::atexit ([]
+                     {
+                         delete environment;
+                         environment = nullptr;
+                         std::fprintf (stderr, "largest input tried: %zu bytes\n", largestInput);
+                     });
     }
     return *environment;
+}
+
+void noteInput (size_t size) noexcept
+{
+    largestInput = std::max (largestInput, size);
 }
 
 void reportFinding (const char* what)

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace tamzo::fuzz
@@ -25,6 +26,9 @@ private:
 
 // Made once, in LLVMFuzzerInitialize; gone before the program's own statics at exit.
 FuzzEnvironment& startFuzzEnvironment();
+
+// Keeps the size of the largest input the target was given, printed when the run ends.
+void noteInput (size_t size) noexcept;
 
 // Ends the run as a finding.
 [[noreturn]] void reportFinding (const char* what);

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    tamzo::fuzz::noteInput (size);
     liveBytes = peakBytes = 0;
     counting = true;
     auto dictionary = tamzo::plist::readDictionary (data, size);

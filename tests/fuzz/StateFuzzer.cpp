@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    tamzo::fuzz::noteInput (size);
     // Saving is slow and depends on the input only through what was restored: one run in 64.
     const auto violation = tamzo::test::exerciseStateInput (*environment->processor, data, size, (++runs & 63) == 0);
     if (! violation.empty())

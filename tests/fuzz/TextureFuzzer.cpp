@@ -7,6 +7,7 @@
 #include "FuzzEnvironment.h"
 #include "processor/TextureFileCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using Limits = tamzo::textures::TextureFileLimits;
 
+    tamzo::fuzz::noteInput (size);
     const auto file = folder.getChildFile (juce::String ("input") + extensionFor (data, size));
     if (! file.replaceWithData (data, size))
         tamzo::fuzz::reportFinding ("could not write the input file");
@@ -74,11 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         tamzo::fuzz::reportFinding ("a loaded texture without samples");
     if ((juce::int64) buffer->getNumSamples() > std::max<juce::int64> ((juce::int64) size * Limits::maxCompressedFramesPerByte, 1))
         tamzo::fuzz::reportFinding ("more frames than the file can hold");
+    if ((juce::int64) buffer->getNumSamples() > Limits::maxDecodedFrames
+        || buffer->getNumSamples() > (int) std::ceil (Limits::maxPlayedSeconds * out.sampleRate) + 1)
+        tamzo::fuzz::reportFinding ("more frames than a voice can ever play");
     if (! (out.sampleRate >= Limits::minSampleRate && out.sampleRate <= Limits::maxSampleRate))
         tamzo::fuzz::reportFinding ("an impossible sample rate");
+
+    // At most two channels of the bounded length above: one pass over raw pointers.
     for (int c = 0; c < buffer->getNumChannels(); ++c)
-        for (int i = 0; i < buffer->getNumSamples(); ++i)
-            if (! std::isfinite (buffer->getSample (c, i)))
-                tamzo::fuzz::reportFinding ("a sample that is not a number");
+    {
+        const auto* samples = buffer->getReadPointer (c);
+        if (! std::all_of (samples, samples + buffer->getNumSamples(), [] (float x) { return std::isfinite (x); }))
+            tamzo::fuzz::reportFinding ("a sample that is not a number");
+    }
     return 0;
 }

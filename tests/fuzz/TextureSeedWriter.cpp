@@ -1,11 +1,39 @@
-// Writes the texture fuzzer's seeds: small real files in every format a texture may have, made by
-// the framework's own writers, with and without the metadata chunks the readers parse.
+// Writes the texture fuzzer's seeds: real files in every format a texture may have, made by the
+// framework's own writers: small ones with and without the metadata chunks the readers parse, and
+// hits of the size a texture really has (half a second of stereo).
 //   tamzo_texture_seeds <folder>
 #include "support/AudioFileFixtures.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <iostream>
+
+namespace
+{
+// Half a second of a decaying noise hit: what a texture file usually holds, and as little
+// compressible as a real one.
+bool writeHit (const juce::File& file, int bitsPerSample, int quality)
+{
+    constexpr int frames = 22050;
+    juce::AudioBuffer<float> hit (2, frames);
+    juce::Random random (42);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            hit.setSample (c, i, 0.9f * std::exp (-6.0f * (float) i / frames) * (2.0f * random.nextFloat() - 1.0f));
+
+    auto format = tamzo::test::makeAudioFormat (file.getFileExtension());
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 2, bitsPerSample, {}, quality));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (hit, 0, frames);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -53,6 +81,19 @@ int main (int argc, char** argv)
         if (! tamzo::test::writeAudioFixture (file, *format, seed.channels, 200, 44100.0, seed.bits,
                                               seed.withMetadata ? metadata : juce::StringPairArray(), seed.quality)
                   .existsAsFile())
+        {
+            std::cerr << "could not write " << seed.name << std::endl;
+            return 1;
+        }
+    }
+
+    constexpr Seed hits[] = {
+        { "hit16.wav", 2, 16, 0, false }, { "hit16.aiff", 2, 16, 0, false }, { "hit16.flac", 2, 16, 0, false },
+        { "hit.ogg", 2, 16, 6, false },
+    };
+    for (const auto& seed : hits)
+    {
+        if (! writeHit (folder.getChildFile (seed.name), seed.bits, seed.quality))
         {
             std::cerr << "could not write " << seed.name << std::endl;
             return 1;

@@ -27,6 +27,15 @@ protected:
         names.sort (true);
         return names.joinIntoString ("|");
     }
+
+    void link (const juce::String& target, const juce::String& at) const
+    {
+        const auto file = home.folder().getChildFile (at);
+        file.getParentDirectory().createDirectory();
+        ASSERT_EQ (::symlink (home.folder().getChildFile (target).getFullPathName().toRawUTF8(),
+                              file.getFullPathName().toRawUTF8()),
+                   0);
+    }
 };
 
 TEST_F (LibraryFiles, ListsMatchingRegularFilesIgnoringExtensionCaseAndIncludingHiddenOnes)
@@ -84,5 +93,49 @@ TEST_F (LibraryFiles, OnlyRegularFilesCountAsFiles)
     EXPECT_FALSE (tamzo::files::isRegularFile (fifo));
     EXPECT_FALSE (tamzo::files::isRegularFile (file.getParentDirectory()));
     EXPECT_EQ (tamzo::files::listFiles (file.getParentDirectory(), { ".tamzopreset" }).size(), 1u);
+}
+
+
+TEST_F (LibraryFiles, ALinkIntoAnUnrelatedTreeAddsNothingFromBelowItsFirstLevel)
+{
+    make ("lib/one.tamzopreset");
+    // A few thousand files in folders of their own, some named like documents, as /usr holds.
+    for (int f = 0; f < 20; ++f)
+        for (int i = 0; i < 100; ++i)
+            make ("usr/lib" + juce::String (f) + "/share/file" + juce::String (i) + (i % 10 == 0 ? ".tamzopreset" : ".so"));
+    link ("usr", "lib/usr-link");
+    link ("usr/lib3", "lib/Drums/lib-link");
+
+    const auto root = home.folder().getChildFile ("lib");
+    EXPECT_EQ (relativeNames (tamzo::files::listFiles (root, { ".tamzopreset" })), juce::String ("one.tamzopreset"));
+}
+
+TEST_F (LibraryFiles, ALinkedFolderThatHoldsDocumentsIsListedWithWhatLiesBelowIt)
+{
+    make ("lib/one.tamzopreset");
+    make ("shared/two.tamzopreset");
+    make ("shared/Category/three.tamzopreset");
+    make ("shared/Notes/read-me.txt");
+    make ("shared/Notes/Deeper/four.tamzopreset");  // below a linked folder that holds none itself
+    make ("categories/Only/five.tamzopreset");      // documents only one level further down
+    link ("shared", "lib/shared");
+    link ("categories", "lib/categories");
+    link ("shared/two.tamzopreset", "lib/linked-file.tamzopreset");
+
+    const auto root = home.folder().getChildFile ("lib");
+    EXPECT_EQ (relativeNames (tamzo::files::listFiles (root, { ".tamzopreset" })),
+               juce::String ("linked-file.tamzopreset|one.tamzopreset|shared/Category/three.tamzopreset|shared/two.tamzopreset"));
+}
+
+TEST_F (LibraryFiles, AFolderPassedOverThroughALinkIsStillListedWhereItReallyLies)
+{
+    // Whichever way the directory orders them, the links are met before or after the real folder.
+    make ("lib/real/Folder/Category/x.tamzopreset");
+    for (auto* name : { "a-link", "m-link", "z-link" })
+        link ("lib/real/Folder", juce::String ("lib/") + name);
+
+    const auto root = home.folder().getChildFile ("lib");
+    EXPECT_EQ (relativeNames (tamzo::files::listFiles (root, { ".tamzopreset" })),
+               juce::String ("real/Folder/Category/x.tamzopreset"));
 }
 } // namespace

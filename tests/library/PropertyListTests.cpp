@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -79,7 +80,14 @@ TEST (PropertyList, BothFormsOfEveryFixtureReadTheSame)
             EXPECT_EQ (twin->integer, value.integer);
             EXPECT_EQ (twin->real, value.real);
             EXPECT_EQ (twin->text, value.text);
-            EXPECT_EQ (twin->data, value.data);
+            // Compared as bytes: the framework's own comparison hands an empty block's null
+            // pointer to memcmp.
+            const auto bytes = [] (const juce::MemoryBlock& block)
+            {
+                const auto* begin = static_cast<const unsigned char*> (block.getData());
+                return block.isEmpty() ? std::vector<unsigned char>() : std::vector<unsigned char> (begin, begin + block.getSize());
+            };
+            EXPECT_EQ (bytes (twin->data), bytes (value.data));
         }
     }
 }

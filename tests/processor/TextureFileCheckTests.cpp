@@ -182,15 +182,16 @@ protected:
         return outcome;
     }
 
-    // Whatever a file holds, loading it ends quickly and needs memory in proportion to its size:
-    // the decoded samples (at most the compressed-format ratio per byte) and a fixed allowance
-    // for the decoders themselves.
+    // Whatever a file holds, loading it ends quickly and needs memory in proportion to its size,
+    // and never more than a voice can play: the decoded samples (at most the compressed-format
+    // ratio per byte, at most the decoded-frames bound) and a fixed allowance for the decoders.
     static void expectBounded (const Outcome& outcome, juce::int64 fileSize)
     {
         EXPECT_LT (outcome.seconds, 5.0) << "a load that takes this long is a hang in the making";
         if (tamzo::test::ScopedAllocationCounter::isAvailable())
         {
-            EXPECT_LE (outcome.bytesAllocated, fileSize * TextureFileLimits::maxCompressedFramesPerByte * 2 * 4 + (4 << 20));
+            const auto frames = std::min (fileSize * TextureFileLimits::maxCompressedFramesPerByte, TextureFileLimits::maxDecodedFrames);
+            EXPECT_LE (outcome.bytesAllocated, frames * 2 * 4 + (4 << 20));
         }
     }
 

@@ -1,11 +1,17 @@
 #include "library/TamzoPresetManager.h"
+#include "processor/TextureFileCheck.h"
+#include "state/StateTypes.h"
 #include "state/StateXml.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioFileFixtures.h"
 #include "support/TestEnvironment.h"
+#include "voice/DrumSynthVoice.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 #include <malloc.h>
@@ -70,6 +76,84 @@ juce::MemoryBlock makeRf64DeclaringHugeData()
     for (int i = 0; i < 64; ++i)
         out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+// Writes `frames` frames of seeded noise in blocks, so a file of minutes never sits in memory whole.
+// The same seed gives the same start whatever the length.
+juce::File writeNoise (const juce::File& file, juce::AudioFormat& format, int channels, juce::int64 frames,
+                       double sampleRate, juce::int64 seed)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate,
+                                                                             (unsigned int) channels, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+
+    juce::Random random (seed);
+    juce::AudioBuffer<float> block (channels, 65536);
+    for (juce::int64 done = 0; done < frames;)
+    {
+        const auto n = (int) std::min<juce::int64> (block.getNumSamples(), frames - done);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                block.setSample (c, i, 0.8f * (2.0f * random.nextFloat() - 1.0f));
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return {};
+        done += n;
+    }
+    return file;
+}
+
+// The file as it stands, with the frame count of its FLAC stream header replaced.
+juce::MemoryBlock flacClaimingFrames (const juce::File& realFlac, juce::uint64 frames)
+{
+    juce::MemoryBlock data;
+    realFlac.loadFileAsData (data);
+    // The 36-bit total sample count ends the eight bytes at offset 18 of the stream header.
+    auto* p = static_cast<unsigned char*> (data.getData()) + 18;
+    auto packed = juce::ByteOrder::bigEndianInt64 (p);
+    packed = (packed & ~((juce::uint64 { 1 } << 36) - 1)) | frames;
+    for (int i = 0; i < 8; ++i)
+        p[i] = (unsigned char) (packed >> (56 - 8 * i));
+    return data;
+}
+
+// Every frame of the file, decoded by the framework's reader alone.
+std::shared_ptr<const juce::AudioBuffer<float>> decodeWhole (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (reader->numChannels >= 2 ? 2 : 1, (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, buffer->getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+std::vector<float> renderTextureHit (int voiceType, double sampleRate, std::shared_ptr<const juce::AudioBuffer<float>> texture,
+                                     double textureRate)
+{
+    tamzo::DrumSynthVoice voice;
+    voice.setRandomSeed (77);
+    voice.prepare (sampleRate, voiceType);
+    auto settings = tamzo::makeDefaultVoiceState (voiceType);
+    settings.textureAmount = 1.0f;
+
+    const auto total = (int) std::ceil (0.4 * sampleRate);
+    juce::AudioBuffer<float> out (2, total);
+    out.clear();
+    voice.trigger (settings, {}, voiceType, 1.0f, 0.5f, std::move (texture), textureRate);
+    for (int start = 0; start < total; start += 256)
+        voice.render (out, start, std::min (256, total - start));
+
+    std::vector<float> samples (out.getReadPointer (0), out.getReadPointer (0) + total);
+    samples.insert (samples.end(), out.getReadPointer (1), out.getReadPointer (1) + total);
+    return samples;
 }
 
 class TextureSamples : public tamzo::test::ProcessorTest
@@ -512,5 +596,110 @@ TEST_F (TextureSamples, RestoringATexturedStateAgainAndAgainKeepsMemoryFlat)
     {
         const auto growth = (long long) ::mallinfo2().uordblks - (long long) heapAfterFirst;
         EXPECT_LT (growth, 5 * 2 * 44100 * 4);
+    }
+}
+
+//==============================================================================
+TEST_F (TextureSamples, LongRecordingsPlayTheirStartExactlyAsAShortFileDoes)
+{
+    using tamzo::textures::TextureFileLimits;
+    struct Case
+    {
+        const char* extension;
+        int channels;
+        double fileRate;
+        double longSeconds;
+        double shortSeconds; // short enough to be decoded whole
+    };
+    constexpr Case cases[] = {
+        { ".wav", 2, 44100.0, 180.0, 1.0 },
+        { ".flac", 1, 48000.0, 180.0, 1.0 },
+        { ".wav", 1, 768000.0, 3.0, 0.3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.extension) + " at " + juce::String (c.fileRate));
+        auto format = tamzo::test::makeAudioFormat (c.extension);
+        const auto longFile = writeNoise (folder.getChildFile ("long" + juce::String (c.extension)), *format, c.channels,
+                                          (juce::int64) (c.longSeconds * c.fileRate), c.fileRate, 9);
+        const auto shortFile = writeNoise (folder.getChildFile ("short" + juce::String (c.extension)), *format, c.channels,
+                                           (juce::int64) (c.shortSeconds * c.fileRate), c.fileRate, 9);
+        ASSERT_TRUE (longFile.existsAsFile() && shortFile.existsAsFile());
+
+        // Only what a voice can play is kept: 0.26 s at the file's rate, and a frame for rounding.
+        Processor::LoadedTextureSample loaded;
+        ASSERT_TRUE (load (longFile, loaded).wasOk());
+        EXPECT_EQ (loaded.buffer->getNumSamples(), (int) std::ceil (0.26 * c.fileRate) + 1);
+        EXPECT_LE (loaded.buffer->getNumSamples(), TextureFileLimits::maxDecodedFrames);
+        EXPECT_EQ (loaded.buffer->getNumChannels(), std::min (c.channels, 2));
+        const auto whole = decodeWhole (shortFile);
+        ASSERT_NE (whole, nullptr);
+
+        // Kick and toms play 0.26 s, the snare 0.18 s; the voice runs at a rate of its own.
+        for (int type : { 0, 1, 5 })
+        {
+            for (double voiceRate : { 44100.0, 96000.0 })
+            {
+                SCOPED_TRACE ("voice " + juce::String (type) + " at " + juce::String (voiceRate));
+                const auto fromLong = renderTextureHit (type, voiceRate, loaded.buffer, loaded.sampleRate);
+                const auto fromShort = renderTextureHit (type, voiceRate, whole, c.fileRate);
+                const auto bare = renderTextureHit (type, voiceRate, {}, 0.0);
+                ASSERT_EQ (fromLong.size(), fromShort.size());
+                EXPECT_TRUE (fromLong == fromShort) << "the long file sounds different";
+                EXPECT_FALSE (fromLong == bare) << "the texture is not heard at all";
+            }
+        }
+    }
+}
+
+TEST_F (TextureSamples, TexturesClaimingMinutesLoadWithinAFewMegabytes)
+{
+    // Two seconds of noise each, whose stream headers claim 2^26 frames: about 25 minutes.
+    juce::FlacAudioFormat flac;
+    const auto real = writeNoise (folder.getChildFile ("real.flac"), flac, 1, 88200, 44100.0, 3);
+    ASSERT_TRUE (real.existsAsFile());
+    const auto claiming = flacClaimingFrames (real, juce::uint64 { 1 } << 26);
+
+    auto tree = processor->captureCurrentStateSnapshot();
+    for (int voice : { 0, 1, 5, 6, 7 })
+    {
+        const auto file = folder.getChildFile ("claim" + juce::String (voice) + ".flac");
+        ASSERT_TRUE (file.replaceWithData (claiming.getData(), claiming.getSize()));
+        auto node = tree.getChildWithProperty ("index", voice);
+        ASSERT_TRUE (node.isValid());
+        node.setProperty ("textureFilePath", file.getFullPathName(), nullptr);
+        node.setProperty ("textureAmount", 0.5f, nullptr);
+    }
+    juce::MemoryBlock blob;
+    tamzo::state::writeStateBlob (*tree.createXml(), blob);
+
+    long long bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const tamzo::test::ScopedAllocationCounter counter;
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        bytes = counter.bytesAllocated();
+    }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    // A load that takes this long decodes far more than it plays (it took half a minute).
+    EXPECT_LT (seconds, 5.0);
+    if (tamzo::test::ScopedAllocationCounter::isAvailable())
+    {
+        EXPECT_LT (bytes, 8ll << 20) << "bytes asked for while loading five textures";
+    }
+
+    // Each keeps the start of what its file holds, as much as a voice plays.
+    const auto set = processor->getLoadedTextureSamples();
+    const auto reference = decodeWhole (real);
+    for (int voice : { 0, 1, 5, 6, 7 })
+    {
+        SCOPED_TRACE ("voice " + juce::String (voice));
+        const auto& buffer = (*set)[(size_t) voice].buffer;
+        ASSERT_NE (buffer, nullptr);
+        ASSERT_EQ (buffer->getNumSamples(), (int) std::ceil (0.26 * 44100.0) + 1);
+        EXPECT_EQ (std::memcmp (buffer->getReadPointer (0), reference->getReadPointer (0),
+                                (size_t) buffer->getNumSamples() * sizeof (float)),
+                   0);
     }
 }

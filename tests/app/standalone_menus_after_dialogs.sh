@@ -5,11 +5,13 @@
 # patch was saved. After each one and a click on a pad: the texture browser, the preset browser from
 # each strip field, and the kit and sequence LOAD and SAVE menus open, and once closed leave the
 # window as it was. A menu closed by choosing an item leaves nothing of itself on the window either.
-# Leaves a screenshot of the first failure beside the build.
+# Leaves a screenshot of the first failure beside the build. Areas are compared by a small probe
+# (tamzo_window_area), far quicker than a screenshot each time.
 set -u
 source "$(dirname "$0")/app_session.sh"
 app="$1"
-shots="$2"
+probe="$2"
+shots="$3"
 mkdir -p "$shots"
 use_temporary_home
 
@@ -18,7 +20,7 @@ use_temporary_home
 # place in both views), the TAMZO lettering (clicking it does nothing) and a section title of the
 # SOUNDS view (clicking it does nothing, but closes the texture browser).
 probes='
-    shots="$1"
+    probe="$1"; shots="$2"
     editor_origin
     eval "$(xdotool getwindowgeometry --shell "$win" | sed "s/^/W/")"
     at() { xdotool mousemove $(( ox + $1 )) $(( oy + $2 )); }
@@ -30,14 +32,14 @@ probes='
     # The areas watched, in editor coordinates: under the texture browser, under the preset browser
     # (below the strip) and under the LOAD and SAVE menus.
     texture_area="180 350 420 180"; browser_area="300 100 500 300"; menu_area="990 222 136 120"
-    # grab NAME X Y W H: the editor area as $shots/NAME.ppm.
-    grab() { import -window root -crop "${4}x${5}+$(( ox + $2 ))+$(( oy + $3 ))" +repage "$shots/$1.ppm"; }
-    changed() { compare -metric AE -fuzz 4% "$shots/$1.ppm" "$shots/now.ppm" null: 2>&1 | cut -d" " -f1; }
+    # grab NAME X Y W H: keeps the editor area as $shots/NAME.area.
+    grab() { "$probe" grab "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5"; }
+    changed() { "$probe" differs "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5" || echo 999999999; }
     # area_differs BASE X Y W H: the area now differs from the grab BASE in a tenth of its pixels.
     # area_back BASE X Y W H: it differs in at most a fiftieth: a repainted area may be antialiased
     # a little differently, while anything left over of a menu or browser covers far more.
-    area_differs() { grab now "$2" "$3" "$4" "$5"; [ "$(changed "$1")" -gt $(( $4 * $5 / 10 )) ]; }
-    area_back() { grab now "$2" "$3" "$4" "$5"; [ "$(changed "$1")" -le $(( $4 * $5 / 50 )) ]; }
+    area_differs() { [ "$(changed "$@")" -gt $(( $4 * $5 / 10 )) ]; }
+    area_back() { [ "$(changed "$@")" -le $(( $4 * $5 / 50 )) ]; }
     # until SECONDS COMMAND...: polls the command every 0.1 s.
     until_true() {
         local end=$(( $(date +%s) + $1 )); shift
@@ -93,7 +95,7 @@ probes='
         rest
     }
     # settle NAME AREA: grabs the area until two grabs in a row agree.
-    settle() { grab "$1" "$2" "$3" "$4" "$5"; until_true 8 area_back "$@" || cp "$shots/now.ppm" "$shots/$1.ppm"; }
+    settle() { grab "$@"; until_true 8 area_back "$@" || grab "$@"; }
     # The areas with nothing open, the kick selected and the pointer at rest.
     grab_baselines() {
         kick; sounds; rest
@@ -131,12 +133,27 @@ probes='
         until_true 8 menu_open || { fail "$context: no OPTIONS menu"; return 1; }
         choose_item 84 "$1" || { fail "$context: the OPTIONS menu took no choice"; return 1; }
     }
-    # The export prompts show in the window at once; the chooser follows the last button.
+    # export_choice TITLE BUTTON...: EXPORT, then the button at x BUTTON of each prompt once the prompt
+    # shows its own message, until the chooser TITLE shows. A click on a prompt that came before the
+    # window took it is tried again; a prompt left open closes on a click outside its panel.
+    message_area="345 352 400 16"
     export_choice() {
-        sequencer; click 980 199
-        click "$1" 405
-        [ $# -gt 1 ] && click "$2" 405
-        return 0
+        local title="$1" attempt button ok; shift
+        sequencer; rest
+        for attempt in 1 2 3; do
+            grab message $message_area
+            click 980 199
+            ok=1
+            for button in "$@"; do
+                until_true 5 eval "! area_back message $message_area" || { ok=0; break; }
+                grab message $message_area
+                click "$button" 405
+            done
+            [ $ok = 1 ] && until_true 5 shown "$title" && return 0
+            click 68 25; rest
+        done
+        fail "$context: no chooser \"$title\""
+        return 1
     }
 '
 
@@ -152,7 +169,7 @@ with_app_window "$app" "$probes"'
     close_by_key "Save Preset As" Return
     quit_by_close_button
     exit $failed
-' "$shots" || exit 1
+' "$probe" "$shots" || exit 1
 ls "$XDG_CONFIG_HOME/Quillow Audio/TAMZO/Presets/User/"*.tamzopreset >/dev/null 2>&1 || { echo "the first run saved no patch"; exit 1; }
 
 with_app_window "$app" "$probes"'
@@ -174,20 +191,22 @@ with_app_window "$app" "$probes"'
     options_item 66 && close_by_key "Load a saved state" Escape
     kick; everything_opens
     context="the MIDI export chooser"
-    export_choice 734 && close_by_key "EXPORT TAMZO MIDI" Escape
+    export_choice "EXPORT TAMZO MIDI" 734 && close_by_key "EXPORT TAMZO MIDI" Escape
     kick; everything_opens
     context="the audio export chooser"
-    export_choice 646 613 && close_by_key "EXPORT TAMZO AUDIO" Escape
+    export_choice "EXPORT TAMZO AUDIO" 646 613 && close_by_key "EXPORT TAMZO AUDIO" Escape
     kick; everything_opens
     context="the stems export chooser"
-    export_choice 646 718 && close_by_key "EXPORT TAMZO STEMS" Escape
+    export_choice "EXPORT TAMZO STEMS" 646 718 && close_by_key "EXPORT TAMZO STEMS" Escape
     kick; everything_opens
     context="an alert"
-    export_choice 734 && until_true 10 shown "EXPORT TAMZO MIDI" && until_true 5 focused "EXPORT TAMZO MIDI" && {
+    # A MIDI file in a folder that does not exist: the export says it failed.
+    if export_choice "EXPORT TAMZO MIDI" 734; then
+        until_true 5 focused "EXPORT TAMZO MIDI"
         xdotool key ctrl+a type --delay 5 "/no-such-folder/x.mid"
         xdotool key Return
         close_by_key "EXPORT FAILED" Return
-    }
+    fi
     kick; everything_opens
 
     # SAVE SEQUENCE chosen from the menu: the window under the menu is painted again.
@@ -202,4 +221,4 @@ with_app_window "$app" "$probes"'
 
     [ $failed = 0 ] && echo "after each dialog, chooser and alert every browser and menu opens and closes cleanly"
     exit $failed
-' "$shots" || exit 1
+' "$probe" "$shots" || exit 1

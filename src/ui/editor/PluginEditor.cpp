@@ -267,12 +267,31 @@ void PLOVEKAudioProcessorEditor::showEditorMenu (juce::PopupMenu menu, juce::Com
                                                  juce::PopupMenu::Options options)
 {
     menu.setLookAndFeel (soundsMenuLookAndFeel.get());
+
+    // Where the menu's window lay on the screen. A menu closed by choosing an item goes away
+    // while still mapped, and without a window manager the pixels it covered were seen to stay on
+    // the window; the editor paints that area again itself once the menu has gone.
+    auto menuArea = std::make_shared<juce::Rectangle<int>>();
+    auto& desktop = juce::Desktop::getInstance();
+    std::vector<juce::Component*> windowsBefore;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        windowsBefore.push_back (desktop.getComponent (i));
+
     // The callback owns a share of the look: JUCE destroys it only after the menu's window.
     menu.showMenuAsync (options.withTargetComponent (&target),
                         [keepLook = soundsMenuLookAndFeel, safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this),
-                         onResult = std::move (onResult)] (int result)
+                         menuArea, onResult = std::move (onResult)] (int result)
                         {
-                            if (safeThis != nullptr && onResult)
+                            if (safeThis == nullptr)
+                                return;
+                            if (! menuArea->isEmpty())
+                                safeThis->repaint (safeThis->getLocalArea (nullptr, *menuArea));
+                            if (onResult)
                                 onResult (result);
                         });
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i);
+            std::find (windowsBefore.begin(), windowsBefore.end(), window) == windowsBefore.end())
+            *menuArea = menuArea->getUnion (window->getScreenBounds());
 }

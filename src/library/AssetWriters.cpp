@@ -171,6 +171,9 @@ juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, co
 
     auto result = tamzo::presets::writeXmlAtomically (kit, file);
     if (result.wasOk())
+    {
+        dependencyTracker.rememberWrittenKit (file, kit);
         written = kit;
+    }
     return result;
 }

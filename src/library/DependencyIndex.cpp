@@ -1,16 +1,21 @@
 #include "library/DependencyIndex.h"
 
+#include "factory/FactoryPreset.h"
 #include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateTreeIds.h"
 #include "state/StateXml.h"
 
+#include <sys/stat.h>
+
 namespace tamzo::presets
 {
 namespace
 {
 namespace ids = StateTreeIds;
+
+const juce::Identifier drumRefType { "DrumRef" };
 
 void addUser (std::map<juce::String, std::set<juce::String>>& users, const juce::String& assetId,
               const juce::String& user)
@@ -26,21 +31,28 @@ void addPatch (DependencyIndex& index, const juce::String& presetId, const juce:
     addUser (index.patchesBySequence, sequenceId, presetId);
 }
 
-// Every document of the kind below the folder, through the document guard; the order does not
-// matter to the result. Only the root element is built when `rootOnly` is set: a patch's links are
-// root attributes, and its voices and steps are most of what a full parse would build.
-template <typename Visit>
-void forEachDocument (const juce::File& folder, TamzoPresetManager::PresetFileType type, bool rootOnly, Visit&& visit)
+// A patch's links are root attributes, so only its root element is built: its voices and steps are
+// most of what a full parse would build. A kit is parsed whole for its references.
+DependencyTracker::Links readLinks (const juce::File& file, bool isKit)
 {
-    if (! tamzo::files::isFolder (folder))
-        return;
-
-    for (const auto& file : tamzo::files::listFiles (folder, { presetFileExtensions (type)[0] }))
+    DependencyTracker::Links links;
+    const auto text = tamzo::state::readStateDocumentText (file);
+    if (isKit)
     {
-        const auto text = tamzo::state::readStateDocumentText (file);
-        if (const auto xml = rootOnly ? tamzo::state::parseStateXmlRootElement (text) : tamzo::state::parseStateXml (text))
-            visit (*xml);
+        if (const auto kit = tamzo::state::parseStateXml (text))
+        {
+            links.userId = kit->getStringAttribute (ids::kitId);
+            for (const auto* reference : kit->getChildWithTagNameIterator (drumRefType.toString()))
+                links.drumIds.add (reference->getStringAttribute (ids::drumId));
+        }
     }
+    else if (const auto patch = tamzo::state::parseStateXmlRootElement (text))
+    {
+        links.userId = patch->getStringAttribute (ids::presetId);
+        links.kitId = patch->getStringAttribute (ids::linkedKitId);
+        links.sequenceId = patch->getStringAttribute (ids::linkedSequenceId);
+    }
+    return links;
 }
 } // namespace
 
@@ -63,33 +75,117 @@ int DependencyIndex::otherKitCountForDrum (const juce::String& drumId, const juc
 {
     return countOthers (kitsByDrum, drumId, kitId);
 }
+
+//==============================================================================
+std::optional<DependencyTracker::Stamp> DependencyTracker::stampOf (const juce::File& file)
+{
+    struct stat info {};
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0
+        || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return Stamp { (juce::int64) info.st_size,
+                   (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+}
+
+DependencyTracker::Links DependencyTracker::patchLinks (const juce::ValueTree& patch)
+{
+    return { patch[ids::presetId].toString(), patch[ids::linkedKitId].toString(),
+             patch[ids::linkedSequenceId].toString(), {} };
+}
+
+DependencyTracker::Links DependencyTracker::kitLinks (const juce::ValueTree& kit)
+{
+    Links links;
+    links.userId = kit[ids::kitId].toString();
+    for (const auto& reference : kit)
+        if (reference.hasType (drumRefType))
+            links.drumIds.add (reference[ids::drumId].toString());
+    return links;
+}
+
+void DependencyTracker::remember (Entries& entries, const juce::File& file, Stamp stamp, Links links)
+{
+    entries[file.getFullPathName()] = Entry { stamp, std::move (links) };
+}
+
+void DependencyTracker::rememberPatch (const juce::File& file, Stamp stamp, Links links)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    remember (patches, file, stamp, std::move (links));
+}
+
+void DependencyTracker::rememberKit (const juce::File& file, Stamp stamp, Links links)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    remember (kits, file, stamp, std::move (links));
+}
+
+void DependencyTracker::rememberWrittenPatch (const juce::File& file, const juce::ValueTree& document)
+{
+    if (const auto stamp = stampOf (file))
+        rememberPatch (file, *stamp, patchLinks (document));
+}
+
+void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::ValueTree& document)
+{
+    if (const auto stamp = stampOf (file))
+        rememberKit (file, *stamp, kitLinks (document));
+}
+
+void DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
+{
+    Entries now;
+    if (tamzo::files::isFolder (folder))
+    {
+        for (const auto& file : tamzo::files::listFiles (folder, { extension }))
+        {
+            // Stamped before it is read: a write in between leaves a stamp that no longer matches.
+            const auto stamp = stampOf (file);
+            if (! stamp.has_value())
+                continue;
+
+            auto path = file.getFullPathName();
+            if (const auto known = entries.find (path); known != entries.end() && known->second.stamp == *stamp)
+                now.emplace (std::move (path), std::move (known->second));
+            else
+                now.emplace (std::move (path), Entry { *stamp, readLinks (file, isKit) });
+        }
+    }
+    entries = std::move (now);
+}
+
+DependencyIndex DependencyTracker::current (const std::vector<FactoryPreset>& factory, const juce::File& patchFolder,
+                                            const juce::File& kitFolder)
+{
+    DependencyIndex index;
+    for (const auto& entry : factory)
+        if (entry.presetId.isNotEmpty())
+            addPatch (index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0], false);
+    refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0], true);
+
+    for (const auto& [path, entry] : patches)
+        if (entry.links.userId.isNotEmpty())
+            addPatch (index, entry.links.userId, entry.links.kitId, entry.links.sequenceId);
+
+    for (const auto& [path, entry] : kits)
+        for (const auto& drumId : entry.links.drumIds)
+            addUser (index.kitsByDrum, drumId, entry.links.userId);
+
+    return index;
+}
+
+size_t DependencyTracker::size() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return patches.size() + kits.size();
+}
 } // namespace tamzo::presets
 
 tamzo::presets::DependencyIndex TamzoPresetManager::buildDependencyIndex() const
 {
-    namespace ids = StateTreeIds;
-    tamzo::presets::DependencyIndex index;
-
-    for (const auto& entry : factoryPresets)
-        if (entry.presetId.isNotEmpty())
-            tamzo::presets::addPatch (index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
-
-    tamzo::presets::forEachDocument (getUserPresetDirectory (PresetFileType::Patch), PresetFileType::Patch, true,
-                                     [&index] (const juce::XmlElement& patch)
-                                     {
-                                         tamzo::presets::addPatch (index, patch.getStringAttribute (ids::presetId),
-                                                                   patch.getStringAttribute (ids::linkedKitId),
-                                                                   patch.getStringAttribute (ids::linkedSequenceId));
-                                     });
-
-    tamzo::presets::forEachDocument (getUserPresetDirectory (PresetFileType::Kit), PresetFileType::Kit, false,
-                                     [&index] (const juce::XmlElement& kit)
-                                     {
-                                         const auto kitId = kit.getStringAttribute (ids::kitId);
-                                         for (const auto* reference : kit.getChildWithTagNameIterator ("DrumRef"))
-                                             tamzo::presets::addUser (index.kitsByDrum,
-                                                                      reference->getStringAttribute (ids::drumId), kitId);
-                                     });
-
-    return index;
+    return dependencyTracker.current (factoryPresets, getUserPresetDirectory (PresetFileType::Patch),
+                                      getUserPresetDirectory (PresetFileType::Kit));
 }

@@ -137,6 +137,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
     if (auto result = presets::writeXmlAtomically (patch, target); result.failed())
         return result;
+    dependencyTracker.rememberWrittenPatch (target, patch);
 
     // Recorded as a load reads the file back, so the origins match those of a later load.
     const auto stored = tamzo::state::stateTreeFromXml (*patch.createXml());
@@ -181,7 +182,10 @@ juce::Result TamzoPresetManager::persistCurrentPatchKitReference (const juce::Va
     patch = presets::mergeSnapshotForPresetType (patch, resolveKitState (kit), PresetFileType::Kit);
     patch.setProperty (kitContentHashKey, kit[contentHashKey].toString(), nullptr);
     setContentHashLast (patch, presets::contentHash (patch));
-    return presets::writeXmlAtomically (patch, patchFile);
+    auto result = presets::writeXmlAtomically (patch, patchFile);
+    if (result.wasOk())
+        dependencyTracker.rememberWrittenPatch (patchFile, patch);
+    return result;
 }
 
 juce::Result TamzoPresetManager::saveCurrentKit (SharedAssetSaveMode mode) const
@@ -394,6 +398,7 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
         auto result = presets::writeXmlAtomically (kit, kitFile);
         if (result.wasOk())
         {
+            dependencyTracker.rememberWrittenKit (kitFile, kit);
             upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, kit, kitFile);
             result = persistCurrentPatchKitReference (kit);
         }

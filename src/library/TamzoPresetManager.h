@@ -2,6 +2,7 @@
 
 #include "factory/FactoryPreset.h"
 #include "factory/FactoryPresets.h"
+#include "library/DependencyIndex.h"
 #include "library/HostPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,8 +20,6 @@ struct PresetBuilder;
 
 namespace tamzo::presets
 {
-struct DependencyIndex;
-
 // What a pending host state links to, by name, reported by the index build before it has parsed
 // the whole library, so the browser can name the restored patch's parts at once. A name that was
 // not found is empty.
@@ -178,7 +177,8 @@ public:
     juce::File makeUniqueAssetFile (PresetFileType type, const juce::String& name, int laneIndex) const;
 
     // Which patches link each kit and sequence, and which user kits refer to each drum, as the
-    // files say now.
+    // files say now. Reads only the patch and kit files that are new or changed since they were
+    // last read (by the metadata scan, a save, or an earlier question).
     tamzo::presets::DependencyIndex buildDependencyIndex() const;
 
     // One drum document holding `voice` on the lane, "library" or "internal"; published to the
@@ -334,6 +334,9 @@ public:
 
     // What each listed host preset file gave when it was last read; locks itself.
     mutable tamzo::presets::HostPresetReadCache hostPresetReads;
+
+    // The links of every user patch and kit file as last read, for buildDependencyIndex; locks itself.
+    mutable tamzo::presets::DependencyTracker dependencyTracker;
 
 private:
     // The kit or sequence save; `type` says which.

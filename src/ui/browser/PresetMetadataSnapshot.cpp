@@ -350,9 +350,14 @@ private:
         {
             // The reader refuses anything but a regular file of a sane size, so nothing here can
             // wait on a FIFO or a device named like a patch.
+            const auto stamp = tamzo::presets::DependencyTracker::stampOf (file);
             const auto tree = tamzo::state::readStateTreeFile (file);
             if (cancelled())
                 return false;
+
+            // The links a save asks about, stamped before the read so that a later write shows.
+            if (tree.isValid() && stamp.has_value())
+                manager.dependencyTracker.rememberPatch (file, *stamp, tamzo::presets::DependencyTracker::patchLinks (tree));
 
             if (! tree.isValid() || ! tree.hasType (ids::root))
                 continue;

@@ -99,22 +99,24 @@ std::array<juce::ValueTree, 9> takeVoicesByDrumType (juce::ValueTree& tree)
         }
     }
 
-    std::vector<juce::ValueTree> taken;
+    // A voice that stands for several lanes is copied for all but its last, before anything is
+    // changed on it; the last takes the voice itself out of the tree.
+    std::array<juce::ValueTree, 9> taken;
     for (size_t type = 0; type < chosen.size(); ++type)
     {
         if (! chosen[type].isValid())
             continue;
+        const auto usedAgain = std::find (chosen.begin() + (std::ptrdiff_t) type + 1, chosen.end(), chosen[type]) != chosen.end();
+        taken[type] = usedAgain ? chosen[type].createCopy() : chosen[type];
+    }
 
-        auto voice = chosen[type];
-        if (std::find (taken.begin(), taken.end(), voice) != taken.end())
-        {
-            voice = voice.createCopy();
-        }
-        else
-        {
-            taken.push_back (voice);
+    for (size_t type = 0; type < taken.size(); ++type)
+    {
+        auto voice = taken[type];
+        if (! voice.isValid())
+            continue;
+        if (voice.getParent() == tree)
             tree.removeChild (voice, nullptr);
-        }
         if (reindexed[type])
             voice.setProperty (ids::index, kBrowserDrumTypeToLane[type], nullptr);
         voices[type] = juce::ValueTree (ids::root);

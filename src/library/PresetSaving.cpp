@@ -100,7 +100,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
         }
 
         juce::ValueTree writtenKit;
-        if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false); result.failed())
+        if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false, dependencies); result.failed())
             return result;
         upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, writtenKit, kitFile);
     }

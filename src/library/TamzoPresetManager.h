@@ -343,6 +343,12 @@ private:
     juce::Result saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const;
     bool drumIsShared (int lane, const tamzo::presets::DependencyIndex& dependencies) const;
 
+    // writeKitGraph with the answers the caller already has: nothing is written between its
+    // question and this write.
+    juce::Result writeKitGraph (const juce::ValueTree& state, const juce::String& name, const juce::String& kitId,
+                                const juce::File& file, juce::ValueTree& written, bool libraryKit,
+                                const tamzo::presets::DependencyIndex& dependencies) const;
+
     JUCE_DECLARE_NON_COPYABLE (TamzoPresetManager)
 };
 

@@ -94,7 +94,7 @@ juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, co
                                                 const juce::String& kitId, const juce::File& file,
                                                 juce::ValueTree& written, bool libraryKit) const
 {
-    return writeKitGraph (state, name, kitId, file, written, libraryKit, buildDependencyIndex());
+    return writeKitGraph (state, name, kitId, file, written, libraryKit, *currentDependencies());
 }
 
 juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, const juce::String& name,

@@ -33,6 +33,11 @@ void addPatch (DependencyIndex& index, const juce::String& presetId, const juce:
 
 // A patch's links are root attributes, so only its root element is built: its voices and steps are
 // most of what a full parse would build. A kit is parsed whole for its references.
+bool sameLinks (const DependencyTracker::Links& a, const DependencyTracker::Links& b)
+{
+    return a.userId == b.userId && a.kitId == b.kitId && a.sequenceId == b.sequenceId && a.drumIds == b.drumIds;
+}
+
 DependencyTracker::Links readLinks (const juce::File& file, bool isKit)
 {
     DependencyTracker::Links links;
@@ -103,21 +108,26 @@ DependencyTracker::Links DependencyTracker::kitLinks (const juce::ValueTree& kit
     return links;
 }
 
-void DependencyTracker::remember (Entries& entries, const juce::File& file, Stamp stamp, Links links)
+bool DependencyTracker::remember (Entries& entries, const juce::File& file, Stamp stamp, Links links)
 {
-    entries[file.getFullPathName()] = Entry { stamp, std::move (links) };
+    auto& entry = entries[file.getFullPathName()];
+    const bool changed = entry.stamp.size < 0 || ! sameLinks (entry.links, links);
+    entry = Entry { stamp, std::move (links) };
+    return changed;
 }
 
 void DependencyTracker::rememberPatch (const juce::File& file, Stamp stamp, Links links)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    remember (patches, file, stamp, std::move (links));
+    if (remember (patches, file, stamp, std::move (links)))
+        built.reset();
 }
 
 void DependencyTracker::rememberKit (const juce::File& file, Stamp stamp, Links links)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    remember (kits, file, stamp, std::move (links));
+    if (remember (kits, file, stamp, std::move (links)))
+        built.reset();
 }
 
 void DependencyTracker::rememberWrittenPatch (const juce::File& file, const juce::ValueTree& document)
@@ -132,9 +142,10 @@ void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::
         rememberKit (file, *stamp, kitLinks (document));
 }
 
-void DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
+bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
 {
-    Entries now;
+    bool changed = false;
+    std::set<juce::String> listed;
     if (tamzo::files::isFolder (folder))
     {
         for (const auto& file : tamzo::files::listFiles (folder, { extension }))
@@ -144,37 +155,58 @@ void DependencyTracker::refresh (Entries& entries, const juce::File& folder, con
             if (! stamp.has_value())
                 continue;
 
-            auto path = file.getFullPathName();
-            if (const auto known = entries.find (path); known != entries.end() && known->second.stamp == *stamp)
-                now.emplace (std::move (path), std::move (known->second));
-            else
-                now.emplace (std::move (path), Entry { *stamp, readLinks (file, isKit) });
+            const auto& path = file.getFullPathName();
+            listed.insert (path);
+            const auto known = entries.find (path);
+            if (known == entries.end() || known->second.stamp != *stamp)
+                changed = remember (entries, file, *stamp, readLinks (file, isKit)) || changed;
         }
     }
-    entries = std::move (now);
+
+    for (auto entry = entries.begin(); entry != entries.end();)
+    {
+        if (listed.count (entry->first) == 0)
+        {
+            entry = entries.erase (entry);
+            changed = true;
+        }
+        else
+        {
+            ++entry;
+        }
+    }
+    return changed;
 }
 
-DependencyIndex DependencyTracker::current (const std::vector<FactoryPreset>& factory, const juce::File& patchFolder,
-                                            const juce::File& kitFolder)
+std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::vector<FactoryPreset>& factory,
+                                                                   const juce::File& patchFolder, const juce::File& kitFolder)
 {
-    DependencyIndex index;
+    juce::String factoryLinks;
     for (const auto& entry : factory)
-        if (entry.presetId.isNotEmpty())
-            addPatch (index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
+        factoryLinks << entry.presetId << '\n' << entry.linkedKitId << '\n' << entry.linkedSequenceId << '\n';
 
     const std::lock_guard<std::mutex> lock (mutex);
-    refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0], false);
-    refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0], true);
+    const auto patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0], false);
+    const auto kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0], true);
+    if (built != nullptr && ! patchesChanged && ! kitsChanged && factoryLinks == builtFactory)
+        return built;
+
+    auto index = std::make_shared<DependencyIndex>();
+    for (const auto& entry : factory)
+        if (entry.presetId.isNotEmpty())
+            addPatch (*index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
 
     for (const auto& [path, entry] : patches)
         if (entry.links.userId.isNotEmpty())
-            addPatch (index, entry.links.userId, entry.links.kitId, entry.links.sequenceId);
+            addPatch (*index, entry.links.userId, entry.links.kitId, entry.links.sequenceId);
 
     for (const auto& [path, entry] : kits)
         for (const auto& drumId : entry.links.drumIds)
-            addUser (index.kitsByDrum, drumId, entry.links.userId);
+            addUser (index->kitsByDrum, drumId, entry.links.userId);
 
-    return index;
+    built = index;
+    builtFactory = factoryLinks;
+    return built;
 }
 
 size_t DependencyTracker::size() const
@@ -185,6 +217,11 @@ size_t DependencyTracker::size() const
 } // namespace tamzo::presets
 
 tamzo::presets::DependencyIndex TamzoPresetManager::buildDependencyIndex() const
+{
+    return *currentDependencies();
+}
+
+std::shared_ptr<const tamzo::presets::DependencyIndex> TamzoPresetManager::currentDependencies() const
 {
     return dependencyTracker.current (factoryPresets, getUserPresetDirectory (PresetFileType::Patch),
                                       getUserPresetDirectory (PresetFileType::Kit));

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -79,9 +80,10 @@ public:
     void rememberWrittenKit (const juce::File& file, const juce::ValueTree& document);
 
     // The index as the folders hold it now: the factory links, then every ".tamzopreset" below
-    // `patchFolder` and every ".tamzokit" below `kitFolder`. Unreadable files add nothing.
-    DependencyIndex current (const std::vector<FactoryPreset>& factory, const juce::File& patchFolder,
-                             const juce::File& kitFolder);
+    // `patchFolder` and every ".tamzokit" below `kitFolder`. Unreadable files add nothing. Built
+    // again only when a file's links changed since the last question.
+    std::shared_ptr<const DependencyIndex> current (const std::vector<FactoryPreset>& factory,
+                                                    const juce::File& patchFolder, const juce::File& kitFolder);
 
     // How many files' links are held (for measurements).
     size_t size() const;
@@ -94,11 +96,14 @@ private:
     };
     using Entries = std::map<juce::String, Entry>;
 
-    static void remember (Entries& entries, const juce::File& file, Stamp stamp, Links links);
-    static void refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit);
+    // Both true when the links held changed.
+    static bool remember (Entries& entries, const juce::File& file, Stamp stamp, Links links);
+    static bool refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit);
 
     mutable std::mutex mutex;
     Entries patches;   // by full path
     Entries kits;      // by full path
+    std::shared_ptr<const DependencyIndex> built;   // from the entries, while none changed
+    juce::String builtFactory;                      // the factory links it was built with
 };
 } // namespace tamzo::presets

@@ -87,7 +87,8 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
     if (kitChanged || kitFileMissing)
     {
-        const auto dependencies = buildDependencyIndex();
+        const auto asked = currentDependencies();
+        const auto& dependencies = *asked;
         const bool inPlace = ! kitFileMissing && ! kitOrigin.isFactory && kitId.isNotEmpty()
                              && dependencies.otherPatchCountForKit (kitId, sameFile ? patchOrigin.assetId : juce::String()) == 0;
 
@@ -222,7 +223,7 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
     else if (separate && ! fork)
         fork = origin.isProtected()
                || (currentKitDiffersFromOrigin()
-                   && buildDependencyIndex().otherPatchCountForKit (origin.assetId, workingOrigins.patch.assetId) > 0);
+                   && currentDependencies()->otherPatchCountForKit (origin.assetId, workingOrigins.patch.assetId) > 0);
 
     if (fork)
     {
@@ -264,7 +265,7 @@ bool TamzoPresetManager::currentDrumIsShared (int lane) const
     lane = juce::jlimit (0, 8, lane);
     if (workingOrigins.drums[(size_t) lane].assetId.isEmpty())
         return false;
-    return drumIsShared (lane, buildDependencyIndex());
+    return drumIsShared (lane, *currentDependencies());
 }
 
 bool TamzoPresetManager::drumIsShared (int lane, const presets::DependencyIndex& dependencies) const
@@ -305,7 +306,8 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
     auto file = drumOrigin.file;
 
     const auto& kitOrigin = workingOrigins.kit;
-    const auto dependencies = buildDependencyIndex();
+    const auto asked = currentDependencies();
+    const auto& dependencies = *asked;
     const bool kitNeedsCopy = kitOrigin.isProtected()
                               || dependencies.otherPatchCountForKit (kitOrigin.assetId, workingOrigins.patch.assetId) > 0;
 

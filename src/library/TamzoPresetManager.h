@@ -181,6 +181,9 @@ public:
     // last read (by the metadata scan, a save, or an earlier question).
     tamzo::presets::DependencyIndex buildDependencyIndex() const;
 
+    // The same, shared instead of copied: what a save or a prompt asks.
+    std::shared_ptr<const tamzo::presets::DependencyIndex> currentDependencies() const;
+
     // One drum document holding `voice` on the lane, "library" or "internal"; published to the
     // asset index once written.
     juce::Result writeDrumAsset (const juce::ValueTree& voice, int laneIndex, const juce::String& name,

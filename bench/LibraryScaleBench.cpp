@@ -322,7 +322,17 @@ void LibraryScaleRescanMemory (benchmark::State& state)
                 std::this_thread::yield();
             index->handleUpdateNowIfNeeded();
         }
-        std::this_thread::sleep_for (std::chrono::seconds (1));   // the scanner's own release
+        // The scanner frees the replaced listing by itself; a large one takes a while.
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        after = residentBytes();
+        for (int wait = 0; wait < 60; ++wait)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            const auto now = residentBytes();
+            if (now > 0.99 * after)
+                break;
+            after = now;
+        }
         after = residentBytes();
         peak = peakResidentBytes();
     }

@@ -145,7 +145,9 @@ void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::
 bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
 {
     bool changed = false;
-    std::set<juce::String> listed;
+    for (auto& [path, entry] : entries)
+        entry.listed = false;
+
     if (tamzo::files::isFolder (folder))
     {
         for (const auto& file : tamzo::files::listFiles (folder, { extension }))
@@ -155,25 +157,25 @@ bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, con
             if (! stamp.has_value())
                 continue;
 
-            const auto& path = file.getFullPathName();
-            listed.insert (path);
-            const auto known = entries.find (path);
+            auto known = entries.find (file.getFullPathName());
             if (known == entries.end() || known->second.stamp != *stamp)
+            {
                 changed = remember (entries, file, *stamp, readLinks (file, isKit)) || changed;
+                known = entries.find (file.getFullPathName());
+            }
+            known->second.listed = true;
         }
     }
 
     for (auto entry = entries.begin(); entry != entries.end();)
     {
-        if (listed.count (entry->first) == 0)
-        {
-            entry = entries.erase (entry);
-            changed = true;
-        }
-        else
+        if (entry->second.listed)
         {
             ++entry;
+            continue;
         }
+        entry = entries.erase (entry);
+        changed = true;
     }
     return changed;
 }

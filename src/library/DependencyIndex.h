@@ -93,6 +93,7 @@ private:
     {
         Stamp stamp;
         Links links;
+        bool listed = false;   // seen by the listing under way
     };
     using Entries = std::map<juce::String, Entry>;
 

@@ -94,9 +94,16 @@ juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, co
                                                 const juce::String& kitId, const juce::File& file,
                                                 juce::ValueTree& written, bool libraryKit) const
 {
+    return writeKitGraph (state, name, kitId, file, written, libraryKit, *currentDependencies());
+}
+
+juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, const juce::String& name,
+                                                const juce::String& kitId, const juce::File& file,
+                                                juce::ValueTree& written, bool libraryKit,
+                                                const tamzo::presets::DependencyIndex& dependencies) const
+{
     auto kit = tamzo::presets::buildSnapshotForPresetType (state, PresetFileType::Kit);
     const auto baseName = tamzo::presets::normaliseDerivedDrumBaseName (name);
-    const auto dependencies = buildDependencyIndex();
     const auto storedKit = findAssetState (PresetFileType::Kit, kitId);
 
     for (int lane = 0; lane < (int) workingOrigins.drums.size(); ++lane)
@@ -171,6 +178,9 @@ juce::Result TamzoPresetManager::writeKitGraph (const juce::ValueTree& state, co
 
     auto result = tamzo::presets::writeXmlAtomically (kit, file);
     if (result.wasOk())
+    {
+        dependencyTracker.rememberWrittenKit (file, kit);
         written = kit;
+    }
     return result;
 }

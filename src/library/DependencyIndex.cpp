@@ -1,16 +1,21 @@
 #include "library/DependencyIndex.h"
 
+#include "factory/FactoryPreset.h"
 #include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateTreeIds.h"
 #include "state/StateXml.h"
 
+#include <sys/stat.h>
+
 namespace tamzo::presets
 {
 namespace
 {
 namespace ids = StateTreeIds;
+
+const juce::Identifier drumRefType { "DrumRef" };
 
 void addUser (std::map<juce::String, std::set<juce::String>>& users, const juce::String& assetId,
               const juce::String& user)
@@ -26,21 +31,33 @@ void addPatch (DependencyIndex& index, const juce::String& presetId, const juce:
     addUser (index.patchesBySequence, sequenceId, presetId);
 }
 
-// Every document of the kind below the folder, through the document guard; the order does not
-// matter to the result. Only the root element is built when `rootOnly` is set: a patch's links are
-// root attributes, and its voices and steps are most of what a full parse would build.
-template <typename Visit>
-void forEachDocument (const juce::File& folder, TamzoPresetManager::PresetFileType type, bool rootOnly, Visit&& visit)
+// A patch's links are root attributes, so only its root element is built: its voices and steps are
+// most of what a full parse would build. A kit is parsed whole for its references.
+bool sameLinks (const DependencyTracker::Links& a, const DependencyTracker::Links& b)
 {
-    if (! tamzo::files::isFolder (folder))
-        return;
+    return a.userId == b.userId && a.kitId == b.kitId && a.sequenceId == b.sequenceId && a.drumIds == b.drumIds;
+}
 
-    for (const auto& file : tamzo::files::listFiles (folder, { presetFileExtensions (type)[0] }))
+DependencyTracker::Links readLinks (const juce::File& file, bool isKit)
+{
+    DependencyTracker::Links links;
+    const auto text = tamzo::state::readStateDocumentText (file);
+    if (isKit)
     {
-        const auto text = tamzo::state::readStateDocumentText (file);
-        if (const auto xml = rootOnly ? tamzo::state::parseStateXmlRootElement (text) : tamzo::state::parseStateXml (text))
-            visit (*xml);
+        if (const auto kit = tamzo::state::parseStateXml (text))
+        {
+            links.userId = kit->getStringAttribute (ids::kitId);
+            for (const auto* reference : kit->getChildWithTagNameIterator (drumRefType.toString()))
+                links.drumIds.add (reference->getStringAttribute (ids::drumId));
+        }
     }
+    else if (const auto patch = tamzo::state::parseStateXmlRootElement (text))
+    {
+        links.userId = patch->getStringAttribute (ids::presetId);
+        links.kitId = patch->getStringAttribute (ids::linkedKitId);
+        links.sequenceId = patch->getStringAttribute (ids::linkedSequenceId);
+    }
+    return links;
 }
 } // namespace
 
@@ -63,33 +80,151 @@ int DependencyIndex::otherKitCountForDrum (const juce::String& drumId, const juc
 {
     return countOthers (kitsByDrum, drumId, kitId);
 }
+
+//==============================================================================
+std::optional<DependencyTracker::Stamp> DependencyTracker::stampOf (const juce::File& file)
+{
+    struct stat info {};
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0
+        || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return Stamp { (juce::int64) info.st_size,
+                   (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+}
+
+DependencyTracker::Links DependencyTracker::patchLinks (const juce::ValueTree& patch)
+{
+    return { patch[ids::presetId].toString(), patch[ids::linkedKitId].toString(),
+             patch[ids::linkedSequenceId].toString(), {} };
+}
+
+DependencyTracker::Links DependencyTracker::kitLinks (const juce::ValueTree& kit)
+{
+    Links links;
+    links.userId = kit[ids::kitId].toString();
+    for (const auto& reference : kit)
+        if (reference.hasType (drumRefType))
+            links.drumIds.add (reference[ids::drumId].toString());
+    return links;
+}
+
+bool DependencyTracker::remember (Entries& entries, const juce::File& file, Stamp stamp, Links links)
+{
+    auto& entry = entries[file.getFullPathName()];
+    const bool changed = entry.stamp.size < 0 || ! sameLinks (entry.links, links);
+    entry = Entry { stamp, std::move (links) };
+    return changed;
+}
+
+void DependencyTracker::rememberPatch (const juce::File& file, Stamp stamp, Links links)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (remember (patches, file, stamp, std::move (links)))
+        built.reset();
+}
+
+void DependencyTracker::rememberKit (const juce::File& file, Stamp stamp, Links links)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (remember (kits, file, stamp, std::move (links)))
+        built.reset();
+}
+
+void DependencyTracker::rememberWrittenPatch (const juce::File& file, const juce::ValueTree& document)
+{
+    if (const auto stamp = stampOf (file))
+        rememberPatch (file, *stamp, patchLinks (document));
+}
+
+void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::ValueTree& document)
+{
+    if (const auto stamp = stampOf (file))
+        rememberKit (file, *stamp, kitLinks (document));
+}
+
+bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
+{
+    bool changed = false;
+    for (auto& [path, entry] : entries)
+        entry.listed = false;
+
+    if (tamzo::files::isFolder (folder))
+    {
+        for (const auto& file : tamzo::files::listFiles (folder, { extension }))
+        {
+            // Stamped before it is read: a write in between leaves a stamp that no longer matches.
+            const auto stamp = stampOf (file);
+            if (! stamp.has_value())
+                continue;
+
+            auto known = entries.find (file.getFullPathName());
+            if (known == entries.end() || known->second.stamp != *stamp)
+            {
+                changed = remember (entries, file, *stamp, readLinks (file, isKit)) || changed;
+                known = entries.find (file.getFullPathName());
+            }
+            known->second.listed = true;
+        }
+    }
+
+    for (auto entry = entries.begin(); entry != entries.end();)
+    {
+        if (entry->second.listed)
+        {
+            ++entry;
+            continue;
+        }
+        entry = entries.erase (entry);
+        changed = true;
+    }
+    return changed;
+}
+
+std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::vector<FactoryPreset>& factory,
+                                                                   const juce::File& patchFolder, const juce::File& kitFolder)
+{
+    juce::String factoryLinks;
+    for (const auto& entry : factory)
+        factoryLinks << entry.presetId << '\n' << entry.linkedKitId << '\n' << entry.linkedSequenceId << '\n';
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0], false);
+    const auto kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0], true);
+    if (built != nullptr && ! patchesChanged && ! kitsChanged && factoryLinks == builtFactory)
+        return built;
+
+    auto index = std::make_shared<DependencyIndex>();
+    for (const auto& entry : factory)
+        if (entry.presetId.isNotEmpty())
+            addPatch (*index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
+
+    for (const auto& [path, entry] : patches)
+        if (entry.links.userId.isNotEmpty())
+            addPatch (*index, entry.links.userId, entry.links.kitId, entry.links.sequenceId);
+
+    for (const auto& [path, entry] : kits)
+        for (const auto& drumId : entry.links.drumIds)
+            addUser (index->kitsByDrum, drumId, entry.links.userId);
+
+    built = index;
+    builtFactory = factoryLinks;
+    return built;
+}
+
+size_t DependencyTracker::size() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return patches.size() + kits.size();
+}
 } // namespace tamzo::presets
 
 tamzo::presets::DependencyIndex TamzoPresetManager::buildDependencyIndex() const
 {
-    namespace ids = StateTreeIds;
-    tamzo::presets::DependencyIndex index;
+    return *currentDependencies();
+}
 
-    for (const auto& entry : factoryPresets)
-        if (entry.presetId.isNotEmpty())
-            tamzo::presets::addPatch (index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
-
-    tamzo::presets::forEachDocument (getUserPresetDirectory (PresetFileType::Patch), PresetFileType::Patch, true,
-                                     [&index] (const juce::XmlElement& patch)
-                                     {
-                                         tamzo::presets::addPatch (index, patch.getStringAttribute (ids::presetId),
-                                                                   patch.getStringAttribute (ids::linkedKitId),
-                                                                   patch.getStringAttribute (ids::linkedSequenceId));
-                                     });
-
-    tamzo::presets::forEachDocument (getUserPresetDirectory (PresetFileType::Kit), PresetFileType::Kit, false,
-                                     [&index] (const juce::XmlElement& kit)
-                                     {
-                                         const auto kitId = kit.getStringAttribute (ids::kitId);
-                                         for (const auto* reference : kit.getChildWithTagNameIterator ("DrumRef"))
-                                             tamzo::presets::addUser (index.kitsByDrum,
-                                                                      reference->getStringAttribute (ids::drumId), kitId);
-                                     });
-
-    return index;
+std::shared_ptr<const tamzo::presets::DependencyIndex> TamzoPresetManager::currentDependencies() const
+{
+    return dependencyTracker.current (factoryPresets, getUserPresetDirectory (PresetFileType::Patch),
+                                      getUserPresetDirectory (PresetFileType::Kit));
 }

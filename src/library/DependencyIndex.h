@@ -1,15 +1,22 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
+
+struct FactoryPreset;
 
 namespace tamzo::presets
 {
 // Who uses which shared asset: the patches linking each kit and each sequence (factory and user)
-// and the user kits referring to each drum. Built afresh for each question, from the files as they
-// are; ids are kept exactly as read. A user that several documents name counts once.
+// and the user kits referring to each drum, as the files say; ids are kept exactly as read. A user
+// that several documents name counts once.
 struct DependencyIndex
 {
     std::map<juce::String, std::set<juce::String>> patchesByKit;
@@ -25,5 +32,79 @@ struct DependencyIndex
     // The same count over any of the three maps.
     static int countOthers (const std::map<juce::String, std::set<juce::String>>& users,
                             const juce::String& assetId, const juce::String& excluded);
+};
+
+// What the user's patch and kit files link to, kept from one question to the next so that a save
+// in a library of thousands of patches does not parse all of them again. Each file's links are
+// trusted only while the file keeps the size and modification time it had when they were read:
+// every question lists the folders and compares those, and reads only files that are new or
+// changed. The metadata scanner hands over what it read anyway, and the writers what they wrote,
+// so on the message thread a question usually reads nothing at all.
+//
+// Threads: any; one mutex guards the entries, held while a question reads changed files.
+class DependencyTracker
+{
+public:
+    // A regular file's size and modification time (to the file system's precision).
+    struct Stamp
+    {
+        juce::int64 size = -1;
+        juce::int64 modified = -1;
+
+        bool operator== (const Stamp& other) const { return size == other.size && modified == other.modified; }
+        bool operator!= (const Stamp& other) const { return ! operator== (other); }
+    };
+
+    // Nothing for anything but a regular file.
+    static std::optional<Stamp> stampOf (const juce::File& file);
+
+    // The ids a document links by: a patch's "presetId", "linkedKitId" and "linkedSequenceId", or a
+    // kit's "kitId" and the "drumId" of each of its own `DrumRef` children.
+    struct Links
+    {
+        juce::String userId;
+        juce::String kitId;
+        juce::String sequenceId;
+        juce::StringArray drumIds;
+    };
+
+    static Links patchLinks (const juce::ValueTree& patch);
+    static Links kitLinks (const juce::ValueTree& kit);
+
+    // What a reader found in a file it stamped before reading it.
+    void rememberPatch (const juce::File& file, Stamp stamp, Links links);
+    void rememberKit (const juce::File& file, Stamp stamp, Links links);
+
+    // A document just written whole to `file`: its links, with the file's stamp as it is now.
+    void rememberWrittenPatch (const juce::File& file, const juce::ValueTree& document);
+    void rememberWrittenKit (const juce::File& file, const juce::ValueTree& document);
+
+    // The index as the folders hold it now: the factory links, then every ".tamzopreset" below
+    // `patchFolder` and every ".tamzokit" below `kitFolder`. Unreadable files add nothing. Built
+    // again only when a file's links changed since the last question.
+    std::shared_ptr<const DependencyIndex> current (const std::vector<FactoryPreset>& factory,
+                                                    const juce::File& patchFolder, const juce::File& kitFolder);
+
+    // How many files' links are held (for measurements).
+    size_t size() const;
+
+private:
+    struct Entry
+    {
+        Stamp stamp;
+        Links links;
+        bool listed = false;   // seen by the listing under way
+    };
+    using Entries = std::map<juce::String, Entry>;
+
+    // Both true when the links held changed.
+    static bool remember (Entries& entries, const juce::File& file, Stamp stamp, Links links);
+    static bool refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit);
+
+    mutable std::mutex mutex;
+    Entries patches;   // by full path
+    Entries kits;      // by full path
+    std::shared_ptr<const DependencyIndex> built;   // from the entries, while none changed
+    juce::String builtFactory;                      // the factory links it was built with
 };
 } // namespace tamzo::presets

@@ -76,10 +76,12 @@ struct Candidate
     bool textLoaded = false;
     bool parsed = false;
     juce::int64 modificationTime = 0;
+    std::optional<tamzo::presets::DependencyTracker::Stamp> stamp;   // taken before the read
 
     void loadText()
     {
         textLoaded = true;
+        stamp = tamzo::presets::DependencyTracker::stampOf (file);
         modificationTime = tamzo::files::regularFileModificationTime (file).value_or (0);
         text = tamzo::state::readStateDocumentText (file);
     }
@@ -281,6 +283,11 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
 
             if (onUserAsset != nullptr)
                 onUserAsset (kind, candidate.file, tree);
+
+            // A save asking who uses a drum then need not parse the kits again.
+            if (kind == PresetFileType::Kit && tree.isValid() && candidate.stamp.has_value())
+                dependencyTracker.rememberKit (candidate.file, *candidate.stamp,
+                                               tamzo::presets::DependencyTracker::kitLinks (tree));
 
             if (tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && seen.insert (id).second)
                 assets[id] = Asset { tree, candidate.file, candidate.modificationTime, false };

@@ -87,7 +87,8 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
     if (kitChanged || kitFileMissing)
     {
-        const auto dependencies = buildDependencyIndex();
+        const auto asked = currentDependencies();
+        const auto& dependencies = *asked;
         const bool inPlace = ! kitFileMissing && ! kitOrigin.isFactory && kitId.isNotEmpty()
                              && dependencies.otherPatchCountForKit (kitId, sameFile ? patchOrigin.assetId : juce::String()) == 0;
 
@@ -100,7 +101,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
         }
 
         juce::ValueTree writtenKit;
-        if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false); result.failed())
+        if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false, dependencies); result.failed())
             return result;
         upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, writtenKit, kitFile);
     }
@@ -137,6 +138,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
     if (auto result = presets::writeXmlAtomically (patch, target); result.failed())
         return result;
+    dependencyTracker.rememberWrittenPatch (target, patch);
 
     // Recorded as a load reads the file back, so the origins match those of a later load.
     const auto stored = tamzo::state::stateTreeFromXml (*patch.createXml());
@@ -181,7 +183,10 @@ juce::Result TamzoPresetManager::persistCurrentPatchKitReference (const juce::Va
     patch = presets::mergeSnapshotForPresetType (patch, resolveKitState (kit), PresetFileType::Kit);
     patch.setProperty (kitContentHashKey, kit[contentHashKey].toString(), nullptr);
     setContentHashLast (patch, presets::contentHash (patch));
-    return presets::writeXmlAtomically (patch, patchFile);
+    auto result = presets::writeXmlAtomically (patch, patchFile);
+    if (result.wasOk())
+        dependencyTracker.rememberWrittenPatch (patchFile, patch);
+    return result;
 }
 
 juce::Result TamzoPresetManager::saveCurrentKit (SharedAssetSaveMode mode) const
@@ -218,7 +223,7 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
     else if (separate && ! fork)
         fork = origin.isProtected()
                || (currentKitDiffersFromOrigin()
-                   && buildDependencyIndex().otherPatchCountForKit (origin.assetId, workingOrigins.patch.assetId) > 0);
+                   && currentDependencies()->otherPatchCountForKit (origin.assetId, workingOrigins.patch.assetId) > 0);
 
     if (fork)
     {
@@ -260,7 +265,7 @@ bool TamzoPresetManager::currentDrumIsShared (int lane) const
     lane = juce::jlimit (0, 8, lane);
     if (workingOrigins.drums[(size_t) lane].assetId.isEmpty())
         return false;
-    return drumIsShared (lane, buildDependencyIndex());
+    return drumIsShared (lane, *currentDependencies());
 }
 
 bool TamzoPresetManager::drumIsShared (int lane, const presets::DependencyIndex& dependencies) const
@@ -301,7 +306,8 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
     auto file = drumOrigin.file;
 
     const auto& kitOrigin = workingOrigins.kit;
-    const auto dependencies = buildDependencyIndex();
+    const auto asked = currentDependencies();
+    const auto& dependencies = *asked;
     const bool kitNeedsCopy = kitOrigin.isProtected()
                               || dependencies.otherPatchCountForKit (kitOrigin.assetId, workingOrigins.patch.assetId) > 0;
 
@@ -394,6 +400,7 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
         auto result = presets::writeXmlAtomically (kit, kitFile);
         if (result.wasOk())
         {
+            dependencyTracker.rememberWrittenKit (kitFile, kit);
             upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, kit, kitFile);
             result = persistCurrentPatchKitReference (kit);
         }

@@ -2,6 +2,7 @@
 
 #include "factory/FactoryPreset.h"
 #include "factory/FactoryPresets.h"
+#include "library/DependencyIndex.h"
 #include "library/HostPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,8 +20,6 @@ struct PresetBuilder;
 
 namespace tamzo::presets
 {
-struct DependencyIndex;
-
 // What a pending host state links to, by name, reported by the index build before it has parsed
 // the whole library, so the browser can name the restored patch's parts at once. A name that was
 // not found is empty.
@@ -178,8 +177,12 @@ public:
     juce::File makeUniqueAssetFile (PresetFileType type, const juce::String& name, int laneIndex) const;
 
     // Which patches link each kit and sequence, and which user kits refer to each drum, as the
-    // files say now.
+    // files say now. Reads only the patch and kit files that are new or changed since they were
+    // last read (by the metadata scan, a save, or an earlier question).
     tamzo::presets::DependencyIndex buildDependencyIndex() const;
+
+    // The same, shared instead of copied: what a save or a prompt asks.
+    std::shared_ptr<const tamzo::presets::DependencyIndex> currentDependencies() const;
 
     // One drum document holding `voice` on the lane, "library" or "internal"; published to the
     // asset index once written.
@@ -335,10 +338,19 @@ public:
     // What each listed host preset file gave when it was last read; locks itself.
     mutable tamzo::presets::HostPresetReadCache hostPresetReads;
 
+    // The links of every user patch and kit file as last read, for buildDependencyIndex; locks itself.
+    mutable tamzo::presets::DependencyTracker dependencyTracker;
+
 private:
     // The kit or sequence save; `type` says which.
     juce::Result saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const;
     bool drumIsShared (int lane, const tamzo::presets::DependencyIndex& dependencies) const;
+
+    // writeKitGraph with the answers the caller already has: nothing is written between its
+    // question and this write.
+    juce::Result writeKitGraph (const juce::ValueTree& state, const juce::String& name, const juce::String& kitId,
+                                const juce::File& file, juce::ValueTree& written, bool libraryKit,
+                                const tamzo::presets::DependencyIndex& dependencies) const;
 
     JUCE_DECLARE_NON_COPYABLE (TamzoPresetManager)
 };

@@ -1,7 +1,12 @@
 #include "library/DependencyIndex.h"
+#include "processor/PluginProcessor.h"
+#include "ui/browser/PresetMetadataSnapshot.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -115,5 +120,85 @@ TEST_F (DependencyIndex, CountsEachUserOnceAndOnlyThoseTheFilesName)
     EXPECT_EQ (index.otherKitCountForDrum ("user-drum-kick", ""), 2);
     EXPECT_EQ (index.otherKitCountForDrum ("user-drum-snare", "user-kit-2"), 1);
     EXPECT_EQ (index.otherKitCountForDrum ("USER-DRUM-KICK", ""), 0);
+}
+
+// The index is kept from one question to the next: what changed on disk since shows at once,
+// whether the app wrote it or not.
+TEST_F (DependencyIndex, FilesAddedChangedOrRemovedSinceTheLastQuestionShowInTheNext)
+{
+    writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1");
+    writePatch ("b.tamzopreset", "user-patch-b", "user-kit-1");
+    std::array<juce::String, 9> drums;
+    drums[0] = "user-drum-kick";
+    writeKit ("one.tamzokit", "user-kit-1", drums);
+    ASSERT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 2);
+    ASSERT_EQ (manager.buildDependencyIndex().otherKitCountForDrum ("user-drum-kick", {}), 1);
+
+    // Re-linked in place, with the same size: only the modification time tells.
+    const auto b = userFolder (Type::Patch).getChildFile ("b.tamzopreset");
+    const auto before = b.getLastModificationTime();
+    writePatch ("b.tamzopreset", "user-patch-b", "user-kit-2");
+    b.setLastModificationTime (before + juce::RelativeTime::seconds (1.0));
+    writePatch ("sub/c.tamzopreset", "user-patch-c", "user-kit-2");
+    userFolder (Type::Patch).getChildFile ("a.tamzopreset").deleteFile();
+    drums[0] = "user-drum-other";
+    writeKit ("one.tamzokit", "user-kit-1", drums);
+
+    const auto index = manager.buildDependencyIndex();
+    EXPECT_EQ (users (index.patchesByKit, "user-kit-1"), "");
+    EXPECT_EQ (users (index.patchesByKit, "user-kit-2"), "user-patch-b|user-patch-c");
+    EXPECT_EQ (users (index.kitsByDrum, "user-drum-kick"), "");
+    EXPECT_EQ (users (index.kitsByDrum, "user-drum-other"), "user-kit-1");
+
+    userFolder (Type::Patch).deleteRecursively();
+    EXPECT_TRUE (manager.buildDependencyIndex().kitsByDrum.empty());
+    EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-2", {}), 0);
+}
+
+// What the metadata scan and the saves read is not read again: a file rewritten behind the app's
+// back with its size and modification time kept still counts as it did when it was read.
+TEST_F (DependencyIndex, AQuestionAfterAScanOrASaveReadsNoUnchangedFile)
+{
+    const auto rewriteKeepingStamp = [] (const juce::File& file, const juce::String& text)
+    {
+        struct stat before {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+        ASSERT_EQ (file.getSize(), (juce::int64) before.st_size);
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    };
+    const auto patchTree = [] (const char* kitId)
+    {
+        return juce::ValueTree ("PLOVEKState").setProperty ("presetId", "user-patch-a", nullptr)
+                                              .setProperty ("linkedKitId", kitId, nullptr)
+                                              .setProperty ("linkedSequenceId", "user-sequence-1", nullptr);
+    };
+
+    const auto patch = userFolder (Type::Patch).getChildFile ("a.tamzopreset");
+    writeDocument (patch, patchTree ("user-kit-1"));
+    std::array<juce::String, 9> drums;
+    drums[4] = "user-drum-clap";
+    writeKit ("one.tamzokit", "user-kit-1", drums);
+    const auto kit = userFolder (Type::Kit).getChildFile ("one.tamzokit");
+
+    ASSERT_NE (buildPresetMetadataSnapshot (*processor, true, 1, {}, {}), nullptr);
+    rewriteKeepingStamp (patch, patch.loadFileAsString().replace ("user-kit-1", "user-kit-9"));
+    rewriteKeepingStamp (kit, kit.loadFileAsString().replace ("user-drum-clap", "user-drum-clop"));
+
+    auto index = manager.buildDependencyIndex();
+    EXPECT_EQ (users (index.patchesByKit, "user-kit-1"), "user-patch-a");
+    EXPECT_EQ (users (index.patchesBySequence, "user-sequence-1"), "user-patch-a");
+    EXPECT_EQ (users (index.kitsByDrum, "user-drum-clap"), "user-kit-1");
+
+    // A save's own patch is taken as written.
+    const auto saved = userFolder (Type::Patch).getChildFile ("saved.tamzopreset");
+    ASSERT_TRUE (manager.savePatchCopyOnWrite (saved, "Saved", "User").wasOk());
+    const auto savedId = manager.workingOrigins.patch.assetId;
+    const auto savedKit = manager.workingOrigins.kit.assetId;
+    const auto otherKit = savedKit.dropLastCharacters (1) + (savedKit.getLastCharacter() == 'a' ? "b" : "a");
+    rewriteKeepingStamp (saved, saved.loadFileAsString().replace (savedKit, otherKit));
+    index = manager.buildDependencyIndex();
+    EXPECT_EQ (index.patchesByKit[savedKit].count (savedId), 1u);
 }
 } // namespace

@@ -37,6 +37,10 @@ public:
         int sourceVoiceIndex = -1;      // a drum's lane inside `state`; -1 for other rows
         bool isUser = false;
         bool isHeader = false;          // a heading of the browser's own drum list, never selectable
+
+        // A user row keeps only its ids in `state`: the document is read from `filePath` when the
+        // row is loaded or previewed, so a large library costs a few strings per row.
+        bool stateInFile = false;
     };
 
     // Also the first argument of the save callbacks.
@@ -113,6 +117,9 @@ public:
     // The one-voice tree of a drum row for `lane`: its voice re-indexed to the lane, and the drum's
     // id, name and the lane and type it was taken from, by which the library tells whether it fits.
     juce::ValueTree makeDrumState (const BrowserItem& item, int lane) const;
+
+    // The row's state on the current tab, read from its file when the row keeps only its ids.
+    juce::ValueTree stateOf (const BrowserItem& item) const;
 
     //==============================================================================
     // Geometry, in the browser's (the editor's) coordinates.

@@ -61,6 +61,16 @@ juce::ValueTree PresetBrowserComponent::makeDrumState (const BrowserItem& item, 
     return drum;
 }
 
+juce::ValueTree PresetBrowserComponent::stateOf (const BrowserItem& item) const
+{
+    using tamzo::presets::AssetKind;
+    const auto kind = currentTab == BrowserTab::kits        ? AssetKind::Kit
+                      : currentTab == BrowserTab::sequences ? AssetKind::Sequence
+                      : currentTab == BrowserTab::drums     ? AssetKind::Drum
+                                                            : AssetKind::Patch;
+    return readBrowserItemState (*processor.presetManager, item, kind);
+}
+
 void PresetBrowserComponent::loadSelectedItem()
 {
     const auto row = selectedRow (getActiveItems(), currentTabState().selectedIndex);
@@ -81,7 +91,7 @@ void PresetBrowserComponent::loadSelectedItem()
             break;
 
         case BrowserTab::kits:
-            error = errorOf (manager.applyKitState (row->state));
+            error = errorOf (manager.applyKitState (stateOf (*row)));
             break;
 
         case BrowserTab::drums:
@@ -96,23 +106,24 @@ void PresetBrowserComponent::loadSelectedItem()
         }
 
         case BrowserTab::sequences:
+        {
             // Only a state the processor took may name the sequence as the live one: a later save
             // over that origin would otherwise write the old pattern into the sequence's file.
-            if (! isStateTree (row->state) || applySequenceState == nullptr
+            const auto sequence = stateOf (*row);
+            if (! isStateTree (sequence) || applySequenceState == nullptr
                 || ! applySequenceState (tamzo::presets::mergeSnapshotForPresetType (processor.captureCurrentStateSnapshot(),
-                                                                                     row->state, FileType::Sequence)))
+                                                                                     sequence, FileType::Sequence)))
             {
                 error = notAValidSequence;
                 break;
             }
-            {
-                juce::File file;
-                bool isFactory = false;
-                manager.findAssetState (FileType::Sequence, row->state.getProperty (StateTreeIds::sequenceId).toString(),
-                                        &file, &isFactory);
-                manager.rememberLoadedAssetOrigin (FileType::Sequence, row->state, file, isFactory, -1, {});
-            }
+            juce::File file;
+            bool isFactory = false;
+            manager.findAssetState (FileType::Sequence, sequence.getProperty (StateTreeIds::sequenceId).toString(),
+                                    &file, &isFactory);
+            manager.rememberLoadedAssetOrigin (FileType::Sequence, sequence, file, isFactory, -1, {});
             break;
+        }
     }
 
     if (error.isNotEmpty())
@@ -159,9 +170,9 @@ void PresetBrowserComponent::previewSelectedItem()
     juce::ValueTree source;
     switch (currentTab)
     {
-        case BrowserTab::patches: source = manager.resolvePatchState (row->state); break;
+        case BrowserTab::patches: source = manager.resolvePatchState (stateOf (*row)); break;
         case BrowserTab::kits:
-        case BrowserTab::sequences: source = row->state; break;
+        case BrowserTab::sequences: source = stateOf (*row); break;
         case BrowserTab::drums: source = makeDrumState (*row, lane); break;
     }
     if (! isStateTree (source))

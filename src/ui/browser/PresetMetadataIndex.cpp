@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 namespace
 {
 using Item = PresetBrowserComponent::BrowserItem;
@@ -102,6 +106,7 @@ void PresetMetadataIndex::run()
 
             deliver (buildSnapshot (processor, true, generation, shouldCancel, onStartupIdentity), generation);
             freeRetired();
+            returnFreedMemory();   // what the scan read and dropped
         }
     }
 }
@@ -246,6 +251,21 @@ void PresetMetadataIndex::freeRetired()
         std::move (held, retired.end(), std::back_inserter (unused));
         retired.erase (held, retired.end());
     }
+
+    if (! unused.empty())
+    {
+        unused.clear();
+        returnFreedMemory();
+    }
+}
+
+void PresetMetadataIndex::returnFreedMemory()
+{
+    // A listing is many small blocks; the allocator keeps freed ones for reuse, so without this a
+    // rescan of a large library leaves the memory of the listing it replaced resident.
+#if defined(__GLIBC__)
+    ::malloc_trim (0);
+#endif
 }
 
 //==============================================================================

@@ -69,6 +69,7 @@ private:
     void publish (std::shared_ptr<const PresetMetadataSnapshot> snapshot);
     void retire (std::shared_ptr<const void> released);
     void freeRetired();
+    static void returnFreedMemory();
 
     PLOVEKAudioProcessor& processor;
     const BuildFunction buildSnapshot;

@@ -55,6 +55,76 @@ juce::ValueTree copyWithIds (const juce::ValueTree& tree, const juce::Identifier
     return copy;
 }
 
+// What a user row keeps of its document: the ids the row's state would carry, nothing else.
+juce::ValueTree idsOnly (std::initializer_list<std::pair<juce::Identifier, juce::String>> properties)
+{
+    juce::ValueTree stub (ids::root);
+    for (const auto& [key, value] : properties)
+        stub.setProperty (key, value, nullptr);
+    return stub;
+}
+
+bool isVoiceTree (const juce::ValueTree& child)
+{
+    return child.hasType (ids::voice) || child.getType().toString() == "voice";
+}
+
+// The voice of each browser drum type in `tree`, as extractBrowserVoiceState would give it, but
+// moved out of `tree` instead of copied (a voice chosen twice is copied the second time). `tree`
+// is the caller's own and is spent.
+std::array<juce::ValueTree, 9> takeVoicesByDrumType (juce::ValueTree& tree)
+{
+    std::array<juce::ValueTree, 9> voices;
+    if (! tree.isValid() || ! tree.hasType (ids::root))
+        return voices;
+
+    std::array<juce::ValueTree, 9> chosen;
+    std::array<bool, 9> reindexed {};
+    const bool loneVoice = tree.getNumChildren() == 1 && isVoiceTree (tree.getChild (0));
+    for (size_t type = 0; type < chosen.size(); ++type)
+    {
+        const auto lane = kBrowserDrumTypeToLane[type];
+        for (const auto& child : tree)
+        {
+            if (isVoiceTree (child) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
+            {
+                chosen[type] = child;
+                break;
+            }
+        }
+        if (! chosen[type].isValid() && loneVoice)
+        {
+            chosen[type] = tree.getChild (0);
+            reindexed[type] = true;
+        }
+    }
+
+    // A voice that stands for several lanes is copied for all but its last, before anything is
+    // changed on it; the last takes the voice itself out of the tree.
+    std::array<juce::ValueTree, 9> taken;
+    for (size_t type = 0; type < chosen.size(); ++type)
+    {
+        if (! chosen[type].isValid())
+            continue;
+        const auto usedAgain = std::find (chosen.begin() + (std::ptrdiff_t) type + 1, chosen.end(), chosen[type]) != chosen.end();
+        taken[type] = usedAgain ? chosen[type].createCopy() : chosen[type];
+    }
+
+    for (size_t type = 0; type < taken.size(); ++type)
+    {
+        auto voice = taken[type];
+        if (! voice.isValid())
+            continue;
+        if (voice.getParent() == tree)
+            tree.removeChild (voice, nullptr);
+        if (reindexed[type])
+            voice.setProperty (ids::index, kBrowserDrumTypeToLane[type], nullptr);
+        voices[type] = juce::ValueTree (ids::root);
+        voices[type].appendChild (voice, nullptr);
+    }
+    return voices;
+}
+
 void sortByPathIgnoringCase (std::vector<juce::File>& files)
 {
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -336,7 +406,7 @@ private:
     }
 
     // Every patch file under the user folder, hidden ones included. Each is parsed once; the preset
-    // menu finds the parsed trees again by path.
+    // menu finds the names of the parsed ones by path.
     bool addUserPatches()
     {
         const auto folder = manager.getUserPresetDirectory (Type::Patch);
@@ -350,13 +420,18 @@ private:
         {
             // The reader refuses anything but a regular file of a sane size, so nothing here can
             // wait on a FIFO or a device named like a patch.
+            const auto stamp = tamzo::presets::DependencyTracker::stampOf (file);
             const auto tree = tamzo::state::readStateTreeFile (file);
             if (cancelled())
                 return false;
 
+            // The links a save asks about, stamped before the read so that a later write shows.
+            if (tree.isValid() && stamp.has_value())
+                manager.dependencyTracker.rememberPatch (file, *stamp, tamzo::presets::DependencyTracker::patchLinks (tree));
+
             if (! tree.isValid() || ! tree.hasType (ids::root))
                 continue;
-            parsedPatches[file.getFullPathName()] = tree;
+            parsedPatchNames[file.getFullPathName()] = tree[ids::presetName].toString().trim();
             if (isInternal (tree))
                 continue;
 
@@ -383,14 +458,16 @@ private:
                 continue;
             }
 
-            patch.state = tree;
+            // A self-contained patch is read again when it is loaded or previewed; its drums keep
+            // their voices, taken out of the tree read here.
+            patch.stateInFile = true;
             addPartsOfSelfContainedPatch (patch, tree);
             snapshot->patchesByCategory[userCategory].push_back (std::move (patch));
         }
         return true;
     }
 
-    void addPartsOfSelfContainedPatch (const Item& patch, const juce::ValueTree& tree)
+    void addPartsOfSelfContainedPatch (const Item& patch, juce::ValueTree tree)
     {
         const auto name = nameOrUntitled (patch.name);
 
@@ -402,17 +479,34 @@ private:
         auto kit = source;
         kit.name = name;
         kit.id = patch.linkedKitId;
-        kit.state = copyWithIds (tree, ids::kitId, kit.id, patch.id);
+        kit.state = idsOnly ({ { ids::kitId, kit.id }, { ids::sourcePresetId, patch.id } });
+        kit.stateInFile = true;
         snapshot->kitsByCategory[userCategory].push_back (std::move (kit));
 
         auto sequence = source;
         sequence.name = name;
         sequence.id = patch.linkedSequenceId;
-        sequence.state = copyWithIds (tree, ids::sequenceId, sequence.id, patch.id);
+        sequence.state = idsOnly ({ { ids::sequenceId, sequence.id }, { ids::sourcePresetId, patch.id } });
+        sequence.stateInFile = true;
         snapshot->sequencesByCategory[userCategory].push_back (std::move (sequence));
 
-        addDrumItems (userCategory, source, tree, name, [&] (int type)
-                      { return name + " " + kBrowserDrumTypeLabels[(size_t) type]; });
+        const auto voices = takeVoicesByDrumType (tree);
+        for (int type = 0; type < numDrumTypes; ++type)
+        {
+            auto voice = voices[(size_t) type];
+            if (! voice.isValid())
+                continue;
+
+            auto item = source;
+            item.name = name + " " + kBrowserDrumTypeLabels[(size_t) type];
+            item.id = source.linkedKitId + "-" + drumTypeSlug (type);
+            voice.setProperty (ids::drumId, item.id, nullptr);
+            voice.setProperty (ids::presetName, name, nullptr);
+            voice.setProperty (ids::sourcePresetId, source.sourcePresetId, nullptr);
+            item.state = voice;
+            item.sourceVoiceIndex = kBrowserDrumTypeToLane[(size_t) type];
+            snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
+        }
     }
 
     // The kits, sequences and drums the index build reported, in that order of kinds.
@@ -457,8 +551,8 @@ private:
         item.linkedSequenceId = tree[ids::linkedSequenceId].toString().trim();
         item.sourcePresetId = baseId;
         item.id = tamzo::presets::assetIdForBrowserItem (tree, isKit ? AssetKind::Kit : AssetKind::Sequence, baseId);
-        item.state = tree.createCopy();
-        item.state.setProperty (isKit ? ids::kitId : ids::sequenceId, item.id, nullptr);
+        item.state = idsOnly ({ { isKit ? ids::kitId : ids::sequenceId, item.id } });
+        item.stateInFile = true;
 
         (isKit ? snapshot->kitsByCategory : snapshot->sequencesByCategory)[userCategory].push_back (std::move (item));
     }
@@ -528,11 +622,11 @@ private:
             // A patch is listed only when it parsed as a state; a host preset always is.
             if (tamzo::files::hasExtension (file, { patchExtension }))
             {
-                const auto parsed = parsedPatches.find (file.getFullPathName());
-                if (parsed == parsedPatches.end())
+                const auto parsed = parsedPatchNames.find (file.getFullPathName());
+                if (parsed == parsedPatchNames.end())
                     continue;
-                if (const auto stored = parsed->second[ids::presetName].toString().trim(); stored.isNotEmpty())
-                    name = stored;
+                if (parsed->second.isNotEmpty())
+                    name = parsed->second;
             }
 
             snapshot->presetEntriesByCategory[key].push_back ({ name, key, file, -1, true });
@@ -544,7 +638,7 @@ private:
     const std::function<bool()>& shouldCancel;
     std::shared_ptr<PresetMetadataSnapshot> snapshot;
     UniqueNames kitNames, sequenceNames, drumNames;
-    std::map<juce::String, juce::ValueTree> parsedPatches;
+    std::map<juce::String, juce::String> parsedPatchNames;   // trimmed "presetName" of each parsed patch, by path
     std::vector<ScannedUserAsset> reportedAssets;
 };
 } // namespace
@@ -588,6 +682,37 @@ juce::ValueTree extractBrowserVoiceState (const juce::ValueTree& source, int voi
         result.appendChild (voice, nullptr);
     }
     return result;
+}
+
+juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const PresetBrowserComponent::BrowserItem& item,
+                                      AssetKind kind)
+{
+    if (! item.stateInFile)
+        return item.state;
+
+    auto tree = tamzo::state::readStateTreeFile (item.filePath);
+    if (! tree.isValid() || ! tree.hasType (ids::root))
+        return {};
+
+    switch (kind)
+    {
+        case AssetKind::Patch:
+            return tamzo::state::varToInt (tree.getProperty (ids::presetFormatVersion, 1)) >= 2 ? manager.resolvePatchState (tree)
+                                                                                                 : tree;
+        case AssetKind::Kit:
+        case AssetKind::Sequence:
+        {
+            const auto& idKey = kind == AssetKind::Kit ? ids::kitId : ids::sequenceId;
+            // The parts of a self-contained patch also name the patch they come from.
+            if (tamzo::files::hasExtension (item.filePath, { patchExtension }))
+                return copyWithIds (tree, idKey, item.id, item.sourcePresetId);
+            tree.setProperty (idKey, item.id, nullptr);
+            return tree;
+        }
+        case AssetKind::Drum:
+            break;
+    }
+    return item.state;
 }
 
 namespace tamzo::presets

@@ -47,6 +47,12 @@ juce::String makeBrowserStableId (const juce::String& text);
 // index, else its only child when that is a voice (re-indexed). No child when there is none.
 juce::ValueTree extractBrowserVoiceState (const juce::ValueTree& source, int voiceIndex);
 
+// The state a row with `stateInFile` stands for, read from its file now, as the scan would have
+// made it: a patch as stored (a linking patch resolved), a kit or a sequence carrying the row's id.
+// Invalid when the file is gone or no longer holds a state. Other rows give their own state.
+juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const PresetBrowserComponent::BrowserItem& item,
+                                      tamzo::presets::AssetKind kind);
+
 namespace tamzo::presets
 {
 // The kind's own id ("kitId", "drumId", "sequenceId") of `state`, trimmed; `fallback` when empty.

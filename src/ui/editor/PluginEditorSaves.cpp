@@ -29,14 +29,14 @@ juce::String otherPatches (int count)
 int otherPatchCountForSequence (const TamzoPresetManager& manager)
 {
     const auto& origins = manager.workingOrigins;
-    return tamzo::presets::DependencyIndex::countOthers (manager.buildDependencyIndex().patchesBySequence,
+    return tamzo::presets::DependencyIndex::countOthers (manager.currentDependencies()->patchesBySequence,
                                                         origins.sequence.assetId, origins.patch.assetId);
 }
 
 int otherPatchCountForKit (const TamzoPresetManager& manager)
 {
     const auto& origins = manager.workingOrigins;
-    return manager.buildDependencyIndex().otherPatchCountForKit (origins.kit.assetId, origins.patch.assetId);
+    return manager.currentDependencies()->otherPatchCountForKit (origins.kit.assetId, origins.patch.assetId);
 }
 
 bool isInternal (const Origin& origin) { return origin.state["assetRole"].toString() == "internal"; }

@@ -4,6 +4,7 @@
 #include "support/BlockRunner.h"
 #include "support/BrowserListing.h"
 #include "support/GuiTest.h"
+#include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
 #include "ui/browser/BrowserStyle.h"
 #include "ui/browser/PresetBrowserComponent.h"
@@ -403,5 +404,80 @@ TEST_F (GuiBrowserLoading, AFailedLoadSaysWhyKeepsTheBrowserOpenAndRecordsNothin
     EXPECT_EQ (failures[2], "LOAD FAILED: Sequence preset is not a valid TAMZO state.");
 
     EXPECT_TRUE (loads.empty());
+    EXPECT_EQ (liveState(), before);
+}
+
+// A scanned user row keeps only its ids: the kit, sequence or patch is read from its file when the
+// row is loaded or previewed, and a file gone since the scan fails as an invalid row does.
+TEST_F (GuiBrowserLoading, UserRowsReadTheirFileWhenChosenAndAFileGoneSinceTheScanIsRefused)
+{
+    using Type = TamzoPresetManager::PresetFileType;
+    const auto write = [] (const juce::File& file, const juce::ValueTree& tree)
+    {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (tree.toXmlString()));
+        return file;
+    };
+    const auto kitFile = write (manager.getUserPresetDirectory (Type::Kit).getChildFile ("K.tamzokit"),
+                                tamzo::test::makeKit ("user-kit-k", 0.7, "Kay"));
+    const auto sequenceFile = write (manager.getUserPresetDirectory (Type::Sequence).getChildFile ("S.tamzoseq"),
+                                     tamzo::test::makeSequence ("user-sequence-s", 101.0, "Ess"));
+    auto selfContained = processor->captureCurrentStateSnapshot();
+    selfContained.setProperty (ids::presetName, "Self", nullptr);
+    selfContained.setProperty (ids::presetId, "user-patch-self", nullptr);
+    for (auto voice : selfContained)
+        if (voice.hasType (ids::voice))
+            voice.setProperty ("masterPitch", 0.3, nullptr);
+    const auto patchFile = write (manager.getUserPresetDirectory (Type::Patch).getChildFile ("Self.tamzopreset"), selfContained);
+
+    listing = *buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
+    for (const auto* rows : { &listing.patchesByCategory.at ("USER"), &listing.kitsByCategory.at ("USER"),
+                              &listing.sequencesByCategory.at ("USER") })
+        for (const auto& row : *rows)
+        {
+            EXPECT_TRUE (row.stateInFile) << row.name;
+            EXPECT_EQ (row.state.getNumChildren(), 0) << row.name;
+        }
+    publishListing();
+    browser->applySequenceState = [this] (const juce::ValueTree& merged) { return processor->applyStateSnapshot (merged, false); };
+
+    openOn (Tab::kits, 0, "USER", "Kay");
+    browser->loadSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_EQ (manager.workingOrigins.kit.assetId, "user-kit-k");
+    EXPECT_DOUBLE_EQ (tamzo::test::markOf (manager.workingOrigins.kit.state, 3), 0.7);
+
+    openOn (Tab::kits, 0, "USER", "Self");
+    browser->loadSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_EQ (manager.workingOrigins.kit.state["kitId"].toString(), "user-patch-self-kit");
+    EXPECT_EQ (manager.workingOrigins.kit.state["sourcePresetId"].toString(), "user-patch-self");
+    EXPECT_DOUBLE_EQ (tamzo::test::markOf (manager.workingOrigins.kit.state, 3), 0.3);
+
+    openOn (Tab::sequences, 0, "USER", "Ess");
+    browser->loadSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_EQ (manager.workingOrigins.sequence.assetId, "user-sequence-s");
+    EXPECT_EQ (manager.workingOrigins.sequence.file, sequenceFile);
+
+    openOn (Tab::patches, 0, "USER", "Self");
+    browser->previewSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_TRUE (request().valid);
+    browser->stopPreview();
+
+    for (const auto& file : { kitFile, sequenceFile, patchFile })
+        ASSERT_TRUE (file.deleteFile());
+    const auto before = liveState();
+
+    openOn (Tab::kits, 0, "USER", "Kay");
+    browser->loadSelectedItem();
+    openOn (Tab::sequences, 0, "USER", "Ess");
+    browser->loadSelectedItem();
+    openOn (Tab::patches, 0, "USER", "Self");
+    browser->previewSelectedItem();
+    EXPECT_EQ (failures.joinIntoString ("|"), "LOAD FAILED: Kit preset is not a valid TAMZO state."
+                                              "|LOAD FAILED: Sequence preset is not a valid TAMZO state."
+                                              "|PREVIEW FAILED: Preview item is not a valid TAMZO state.");
     EXPECT_EQ (liveState(), before);
 }

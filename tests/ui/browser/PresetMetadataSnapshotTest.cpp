@@ -478,3 +478,47 @@ TEST_F (PresetMetadataSnapshotBuild, ACancelAtAnyPollGivesNothing)
     }
 }
 } // namespace
+
+// The drums of a self-contained patch are the voices extractBrowserVoiceState finds in it, lane by
+// lane: a lone voice stands for every lane, two voices only for their own.
+TEST_F (PresetMetadataSnapshotBuild, ASelfContainedPatchGivesTheDrumsItsVoicesStandFor)
+{
+    const auto patchOf = [] (const juce::String& name, std::initializer_list<std::pair<int, double>> voices)
+    {
+        juce::ValueTree patch ("PLOVEKState");
+        patch.setProperty ("presetName", name, nullptr);
+        patch.setProperty ("presetId", "user-patch-" + name.toLowerCase(), nullptr);
+        for (const auto& [lane, mark] : voices)
+            patch.appendChild (tamzo::test::makeMarkedVoice (lane, mark), nullptr);
+        return patch;
+    };
+    const juce::ValueTree patches[] = { patchOf ("Lone", { { 2, 0.4 } }), patchOf ("Pair", { { 3, 0.2 }, { 0, 0.1 } }),
+                                        patchOf ("Full", { { 0, 0.5 }, { 1, 0.5 }, { 2, 0.5 }, { 3, 0.5 }, { 4, 0.5 },
+                                                           { 5, 0.5 }, { 6, 0.5 }, { 7, 0.5 }, { 8, 0.5 } }) };
+    for (const auto& patch : patches)
+        writeDocument (patchFolder().getChildFile (patch["presetName"].toString() + ".tamzopreset"), patch);
+
+    const auto snapshot = scan();
+    ASSERT_NE (snapshot, nullptr);
+    const auto drums = userDrums (*snapshot);
+    for (const auto& patch : patches)
+    {
+        const auto name = patch["presetName"].toString();
+        for (int type = 0; type < 9; ++type)
+        {
+            const auto lane = kBrowserDrumTypeToLane[(size_t) type];
+            const auto expected = extractBrowserVoiceState (patch, lane);
+            const Item* row = nullptr;
+            for (const auto& [rowType, item] : drums)
+                if (rowType == type && item.name == name + " " + kBrowserDrumTypeLabels[(size_t) type])
+                    row = &item;
+
+            ASSERT_EQ (row != nullptr, expected.getNumChildren() > 0) << name << " type " << type;
+            if (row == nullptr)
+                continue;
+            ASSERT_EQ (row->state.getNumChildren(), 1);
+            EXPECT_TRUE (row->state.getChild (0).isEquivalentTo (expected.getChild (0))) << name << " type " << type;
+            EXPECT_EQ (row->sourceVoiceIndex, lane);
+        }
+    }
+}

@@ -1,0 +1,346 @@
+#include "GeneratedPresetLibrary.h"
+
+#include "library/DependencyIndex.h"
+#include "library/TamzoPresetManager.h"
+#include "processor/PluginProcessor.h"
+#include "state/StateXml.h"
+#include "ui/browser/PresetMetadataIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+// What a library of thousands of patches costs, as a user with one would meet it: patches that are
+// copies of a factory patch under their own ids and names, the size the app writes. Each figure is
+// a ratio: what the listing keeps per patch against the patch's file, a scan against reading every
+// file once, a patch save against the same save among a few files, making the processor against an
+// empty home, and resident memory after a rescan against before it.
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Type = TamzoPresetManager::PresetFileType;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// The heap the program holds now, in bytes.
+double heapInUse()
+{
+    return (double) ::mallinfo2().uordblks;
+}
+
+// Resident set and its peak since the last reset, in bytes.
+double statusBytes (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return 1024.0 * std::atof (line.c_str() + std::string (key).size());
+    return 0.0;
+}
+
+double residentBytes() { return statusBytes ("VmRSS:"); }
+double peakResidentBytes() { return statusBytes ("VmHWM:"); }
+
+void resetPeakResident()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+// A home of its own holding `patches` user patches; HOME and XDG_CONFIG_HOME point into it while a
+// Use lives. Written once per size and process.
+class PatchHome
+{
+public:
+    // Self-contained patches (format 1), or patches linking the factory patch's kit and sequence as
+    // the app saves them (format 2).
+    static PatchHome& get (int patches, int format = 1)
+    {
+        static std::map<std::pair<int, int>, std::unique_ptr<PatchHome>> homes;
+        auto& home = homes[{ patches, format }];
+        if (home == nullptr)
+            home.reset (new PatchHome (patches, format));
+        return *home;
+    }
+
+    struct Use
+    {
+        explicit Use (const PatchHome& home)
+            : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
+              previousConfig (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+        {
+            ::setenv ("HOME", home.root.getFullPathName().toRawUTF8(), 1);
+            ::setenv ("XDG_CONFIG_HOME", home.root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~Use()
+        {
+            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+            ::setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        }
+
+        juce::String previousHome, previousConfig;
+    };
+
+    ~PatchHome() { root.deleteRecursively(); }
+
+    juce::File root;
+    juce::Array<juce::File> files;
+    double meanFileBytes = 0.0;
+
+private:
+    PatchHome (int patches, int format)
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("tamzo-bench-patches-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return;
+        root = juce::File (pattern);
+
+        const Use use (*this);
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        auto& manager = *processor->presetManager;
+        manager.loadFactoryPreset (0, false);
+        const auto base = processor->captureCurrentStateSnapshot();
+        const auto folder = manager.getUserPresetDirectory (Type::Patch);
+
+        double bytes = 0.0;
+        for (int p = 0; p < patches; ++p)
+        {
+            auto patch = base.createCopy();
+            const auto number = juce::String (p).paddedLeft ('0', 5);
+            patch.setProperty ("presetName", "Copy " + number, nullptr);
+            patch.setProperty ("presetId", "user-patch-copy-" + number, nullptr);
+            patch.setProperty ("presetCategory", "User", nullptr);
+            patch.setProperty ("presetSource", "user", nullptr);
+            if (format >= 2)
+            {
+                const auto& factory = manager.factoryPresets.front();
+                patch.setProperty ("presetFormatVersion", format, nullptr);
+                patch.setProperty ("linkedKitId", factory.linkedKitId, nullptr);
+                patch.setProperty ("linkedSequenceId", factory.linkedSequenceId, nullptr);
+            }
+            const auto file = folder.getChildFile ("Copy-" + number + ".tamzopreset");
+            if (file.replaceWithText (patch.toXmlString()))
+            {
+                files.add (file);
+                bytes += (double) file.getSize();
+            }
+        }
+        meanFileBytes = bytes / (double) juce::jmax (1, files.size());
+    }
+};
+
+// Reading and parsing every patch once, the best of two passes, in seconds.
+double readEveryFileOnce (const PatchHome& home)
+{
+    double best = 0.0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const auto start = Clock::now();
+        for (const auto& file : home.files)
+            benchmark::DoNotOptimize (tamzo::state::readStateTreeFile (file));
+        const auto seconds = secondsSince (start);
+        best = pass == 0 ? seconds : std::min (best, seconds);
+    }
+    return best;
+}
+
+// What a scanned snapshot keeps per patch against the patch's file, and what the scan costs against
+// reading every file once.
+void LibraryScaleSnapshot (benchmark::State& state)
+{
+    const auto patches = (int) state.range (0);
+    const auto format = (int) state.range (1);
+    const auto& home = PatchHome::get (patches, format);
+    const PatchHome::Use use (home);
+    const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+    const auto readOnce = readEveryFileOnce (home);
+
+    double scanSeconds = 0.0, keptBytes = 0.0;
+    for (auto _ : state)
+    {
+        ::malloc_trim (0);
+        const auto heapBefore = heapInUse();
+        const auto start = Clock::now();
+        auto snapshot = buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
+        scanSeconds += secondsSince (start);
+        if (snapshot == nullptr)
+            state.SkipWithError ("the scan gave no snapshot");
+        keptBytes += heapInUse() - heapBefore;
+        state.PauseTiming();
+        snapshot.reset();
+        state.ResumeTiming();
+    }
+
+    const auto perRun = 1.0 / (double) state.iterations();
+    const auto perPatch = keptBytes * perRun / (double) patches;
+    state.counters["patches"] = patches;
+    state.counters["file_kb"] = home.meanFileBytes / 1024.0;
+    state.counters["kept_kb_per_patch"] = perPatch / 1024.0;
+    state.counters["kept_over_file"] = perPatch / home.meanFileBytes;
+    state.counters["scan_s"] = scanSeconds * perRun;
+    state.counters["read_once_s"] = readOnce;
+    state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce;
+}
+BENCHMARK (LibraryScaleSnapshot)->Args ({ 1000, 1 })->Args ({ 1000, 2 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+
+// A patch save as the user makes it, after the library was scanned as the window does: the kick
+// and one step edited, saved over the patch's own file; the new sequence goes again after each save.
+struct SaveCost
+{
+    double wall = 0.0, cpu = 0.0, question = 0.0;   // a save; one dependency question, CPU
+};
+
+SaveCost patchSaves (PLOVEKAudioProcessor& processor, int saves)
+{
+    auto& manager = *processor.presetManager;
+    const auto file = manager.getUserPresetDirectory (Type::Patch).getChildFile ("Zone.tamzopreset");
+    manager.loadFactoryPreset (0, false);
+    processor.updateDrumVoiceState (0, [] (auto& voice) { voice.masterPitch = 0.2f; });
+    manager.savePatchCopyOnWrite (file, "Zone", "USER");
+
+    if (auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {}))
+        manager.adoptPublishedLibraryIndex (snapshot->libraryIndex);
+
+    SaveCost cost;
+    for (int i = 0; i < saves; ++i)
+    {
+        processor.updateDrumVoiceState (0, [] (auto& voice) { voice.masterPitch = voice.masterPitch > 0.5f ? 0.3f : 0.7f; });
+        processor.updateLanePattern (3, [] (auto& lane) { lane.steps[1].active = ! lane.steps[1].active; });
+
+        const auto start = Clock::now();
+        const auto cpuStart = threadCpuSeconds();
+        const auto result = manager.savePatchCopyOnWrite (file, "Zone", "USER");
+        cost.cpu += threadCpuSeconds() - cpuStart;
+        cost.wall += secondsSince (start);
+        if (result.failed())
+            return { -1.0, -1.0 };
+        manager.workingOrigins.sequence.file.deleteFile();
+    }
+    cost.wall /= saves;
+    cost.cpu /= saves;
+
+    const auto cpuStart = threadCpuSeconds();
+    for (int i = 0; i < saves; ++i)
+        benchmark::DoNotOptimize (manager.buildDependencyIndex());
+    cost.question = (threadCpuSeconds() - cpuStart) / saves;
+    file.deleteFile();
+    return cost;
+}
+
+void LibraryScalePatchSave (benchmark::State& state)
+{
+    constexpr int saves = 10;
+    const auto patches = (int) state.range (0);
+
+    SaveCost few, large;
+    {
+        const PatchHome::Use use (PatchHome::get (5));
+        few = patchSaves (*std::make_unique<PLOVEKAudioProcessor>(), saves);
+    }
+    for (auto _ : state)
+    {
+        const PatchHome::Use use (PatchHome::get (patches));
+        large = patchSaves (*std::make_unique<PLOVEKAudioProcessor>(), saves);
+    }
+    if (few.wall < 0 || large.wall < 0)
+        return state.SkipWithError ("a save failed");
+
+    state.counters["few_save_ms"] = 1.0e3 * few.wall;
+    state.counters["large_save_ms"] = 1.0e3 * large.wall;
+    state.counters["large_over_few"] = large.wall / few.wall;
+    state.counters["large_over_few_cpu"] = large.cpu / few.cpu;
+    state.counters["few_question_ms"] = 1.0e3 * few.question;
+    state.counters["large_question_ms"] = 1.0e3 * large.question;
+}
+BENCHMARK (LibraryScalePatchSave)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// Making the processor, as a host does on its message thread, in a home holding the library against
+// an empty one.
+void LibraryScaleConstruction (benchmark::State& state)
+{
+    constexpr int constructions = 5;
+    const auto construct = [] (const PatchHome& home)
+    {
+        const PatchHome::Use use (home);
+        std::make_unique<PLOVEKAudioProcessor>();   // the first start settles the folders
+        double seconds = 0.0;
+        for (int i = 0; i < constructions; ++i)
+        {
+            const auto start = Clock::now();
+            auto processor = std::make_unique<PLOVEKAudioProcessor>();
+            seconds += secondsSince (start);
+            benchmark::DoNotOptimize (processor.get());
+        }
+        return seconds / constructions;
+    };
+
+    double empty = 0.0, large = 0.0;
+    for (auto _ : state)
+    {
+        empty = construct (PatchHome::get (0));
+        large = construct (PatchHome::get ((int) state.range (0)));
+    }
+    state.counters["empty_ms"] = 1.0e3 * empty;
+    state.counters["library_ms"] = 1.0e3 * large;
+    state.counters["library_over_empty"] = large / empty;
+}
+BENCHMARK (LibraryScaleConstruction)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// A rescan while the window shows the published listing, handed over as the window does: resident
+// memory after it and at its peak, against before it.
+void LibraryScaleRescanMemory (benchmark::State& state)
+{
+    const auto patches = (int) state.range (0);
+    const PatchHome::Use use (PatchHome::get (patches));
+    const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+    const auto index = makeScannedIndex (*processor);
+
+    double before = 0.0, after = 0.0, peak = 0.0;
+    for (auto _ : state)
+    {
+        ::malloc_trim (0);
+        before = residentBytes();
+        resetPeakResident();
+        const auto* published = index->getSnapshot().get();
+        index->requestRescan();
+        while (index->getSnapshot().get() == published)
+        {
+            while (! index->isUpdatePending())
+                std::this_thread::yield();
+            index->handleUpdateNowIfNeeded();
+        }
+        // The scanner frees the replaced listing by itself; a large one takes a while.
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        after = residentBytes();
+        for (int wait = 0; wait < 60; ++wait)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            const auto now = residentBytes();
+            if (now > 0.99 * after)
+                break;
+            after = now;
+        }
+        after = residentBytes();
+        peak = peakResidentBytes();
+    }
+    state.counters["before_mb"] = before / 1048576.0;
+    state.counters["after_mb"] = after / 1048576.0;
+    state.counters["peak_mb"] = peak / 1048576.0;
+    state.counters["after_over_before"] = after / before;
+    state.counters["peak_over_before"] = peak / before;
+}
+BENCHMARK (LibraryScaleRescanMemory)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->Iterations (1);
+} // namespace

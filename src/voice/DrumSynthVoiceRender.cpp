@@ -651,6 +651,9 @@ template <dirt::Path path, typename Math>
     const auto textureScale = textureGain * 1.2995346f;
     const auto playsTexture = textureLeft != nullptr && textureGain > 0.0001f;
 
+    const auto& fmTable = fmNoiseTable.table();
+    const auto& tapTable = tapNoiseTable.table();
+
     // The running state, in locals.
     auto amp = ampEnvelope, noiseAmp = noiseAmpEnvelope, filterEnv = filterEnvelope, noiseFilterEnv = noiseFilterEnvelope;
     auto released = gateReleased;
@@ -827,7 +830,7 @@ template <dirt::Path path, typename Math>
                 if (! (fmLevel > 0.00001f))
                     continue;
 
-                const auto r = readTable (fmNoiseTable, fmPosition);
+                const auto r = readTable (fmTable, fmPosition);
                 const auto y = fmFilter.step (r);
                 fmSmoothed += (y - fmSmoothed) * fmSmoothing;
                 const auto v = clampSignal (fmSmoothed * fmLevel, -1.0f, 1.0f);
@@ -849,8 +852,8 @@ template <dirt::Path path, typename Math>
         {
             for (int i = 0; i < n; ++i)
             {
-                const auto tap0 = readTable (tapNoiseTable, taps[0]);
-                const auto tap1 = readTable (tapNoiseTable, taps[1]);
+                const auto tap0 = readTable (tapTable, taps[0]);
+                const auto tap1 = readTable (tapTable, taps[1]);
                 for (size_t t = 0; t < 2; ++t)
                 {
                     taps[t] += tapRates[t];

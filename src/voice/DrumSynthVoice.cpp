@@ -84,7 +84,7 @@ float snapToSemitone (float hz) noexcept
 
 // Normalised envelope settings to seconds and a level; punch p shortens the decay and
 // release and lowers the sustain.
-juce::ADSR::Parameters envelopeParametersFor (const AdsrSettings& s, float punch, float timeScale) noexcept
+VoiceEnvelope::Parameters envelopeParametersFor (const AdsrSettings& s, float punch, float timeScale) noexcept
 {
     const auto a = unit (s.attack), d = unit (s.decay), r = unit (s.release);
     const auto punchTime = 1.0f - 0.5f * punch;
@@ -114,11 +114,15 @@ void DrumSynthVoice::prepare (double newSampleRate, int voiceIndex)
     silentRun = 0;
     quietRun = 0;
 
+    // Only the snare and clap read the two taps: the table is built at the first hit that needs it.
+    if (voiceIndex == 1 || voiceIndex == 4)
+        tapNoiseTable.ownTable();
+
     reset();
 
     // Only the kick, snare and toms run the noise FM; the others never read the table.
     if (voiceIndex == 0 || voiceIndex == 1 || (voiceIndex >= 5 && voiceIndex <= 7))
-        buildNoiseLoopTable (fmNoiseTable, random);
+        buildNoiseLoopTable (fmNoiseTable.ownTable(), random);
 }
 
 void DrumSynthVoice::reset()
@@ -144,7 +148,8 @@ void DrumSynthVoice::reset()
     bodyDecay = 0.9995f;
 
     pinkState = 0.0f;
-    tapNoiseTable.fill (0.0f);
+    if (auto* table = tapNoiseTable.ownTableIfAny())
+        table->fill (0.0f);
     tapNoiseTableReady = false;
     tapPositions = { 0.0f, 0.0f };
     tapRates = { 1.0f, 1.0f };
@@ -327,7 +332,7 @@ void DrumSynthVoice::trigger (const DrumVoiceState& settings,
     }
 
     const AdsrSettings* envelopeSettings[] = { &ampSettings, &noiseAmpSettings, &state.filterAdsr, &state.noiseFilterAdsr };
-    juce::ADSR* envelopes[] = { &ampEnvelope, &noiseAmpEnvelope, &filterEnvelope, &noiseFilterEnvelope };
+    VoiceEnvelope* envelopes[] = { &ampEnvelope, &noiseAmpEnvelope, &filterEnvelope, &noiseFilterEnvelope };
     auto longestDecay = 0.0f;
     for (size_t i = 0; i < 4; ++i)
     {
@@ -380,9 +385,12 @@ void DrumSynthVoice::trigger (const DrumVoiceState& settings,
 
     if ((type == 1 || type == 4) && state.noiseType == 2)
     {
+        // A voice prepared for another type has no room for the table (the arrays of voices are
+        // indexed by type, so that never happens): its taps read silence.
         if ((type == 4 || unit (state.blendNoise) > 0.0f) && ! tapNoiseTableReady)
         {
-            buildNoiseLoopTable (tapNoiseTable, random);
+            if (auto* table = tapNoiseTable.ownTableIfAny())
+                buildNoiseLoopTable (*table, random);
             tapNoiseTableReady = true;
         }
 
@@ -631,7 +639,7 @@ float DrumSynthVoice::getClapBurstEnvelopeValue (float timeMs, bool soft, float 
     return clap::getPreparedBurstEnvelopeValue (timeMs, soft, clap::prepareBurstEnvelope (spread));
 }
 
-void DrumSynthVoice::startEnvelope (juce::ADSR& envelope, const juce::ADSR::Parameters& parameters) noexcept
+void DrumSynthVoice::startEnvelope (VoiceEnvelope& envelope, const VoiceEnvelope::Parameters& parameters) noexcept
 {
     envelope.setParameters (parameters);
     envelope.reset();

@@ -4,6 +4,7 @@
 #include "voice/ClapBurstEnvelope.h"
 #include "voice/DirtStage.h"
 #include "voice/NoiseLoopTable.h"
+#include "voice/VoiceEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,8 +22,8 @@ struct Fast;
 // One synthesized drum voice. Lives in fixed arrays of nine, index = voice type:
 // 0 kick, 1 snare, 2 closed hat, 3 open hat, 4 clap, 5-7 toms, 8 crash.
 //
-// Everything the voice needs while it sounds lives inside the object (its two noise
-// tables included), so rendering never allocates. The members are public and plain:
+// Everything the voice needs while it sounds is in place before it sounds (its noise tables are
+// allocated when it is prepared), so rendering never allocates. The members are public and plain:
 // the processor drives the choke fields directly, and the tests read the rest.
 class DrumSynthVoice
 {
@@ -53,7 +54,8 @@ public:
     DrumSynthVoice();
 
     // Readies the voice for a sample rate (0 or below counts as 1) and resets it;
-    // the kick, snare and toms also get fresh noise-FM tables.
+    // the kick, snare and toms also get fresh noise-FM tables, the snare and clap room for
+    // the table their taps read. Allocates: never on the audio thread.
     void prepare (double newSampleRate, int voiceIndex);
 
     // Silences the voice and clears its running state.
@@ -107,7 +109,7 @@ public:
     static float getClapBurstEnvelopeValue (float timeMs, bool soft, float spread) noexcept;
 
     // Gives an envelope its parameters and starts it from level 0.
-    static void startEnvelope (juce::ADSR& envelope, const juce::ADSR::Parameters& parameters) noexcept;
+    static void startEnvelope (VoiceEnvelope& envelope, const VoiceEnvelope::Parameters& parameters) noexcept;
 
     // How the current settings render: oscillator and noise sides with their own
     // envelopes and filters, and the snare's split filters.
@@ -133,11 +135,11 @@ public:
     FilterUpdateCache oscFilterCache;
     FilterUpdateCache noiseFilterCache;
 
-    juce::ADSR ampEnvelope;
-    juce::ADSR noiseAmpEnvelope;
-    juce::ADSR filterEnvelope;
-    juce::ADSR noiseFilterEnvelope;
-    std::array<juce::ADSR::Parameters, 4> envelopeParameters {};
+    VoiceEnvelope ampEnvelope;
+    VoiceEnvelope noiseAmpEnvelope;
+    VoiceEnvelope filterEnvelope;
+    VoiceEnvelope noiseFilterEnvelope;
+    std::array<VoiceEnvelope::Parameters, 4> envelopeParameters {};
 
     juce::Random random;
 
@@ -148,14 +150,14 @@ public:
     float bodyDecay = 0.9995f;
     float pinkState = 0.0f;
 
-    NoiseLoopTable tapNoiseTable {};
+    NoiseLoopSlot tapNoiseTable;
     bool tapNoiseTableReady = false;
     std::array<float, 2> tapPositions { 0.0f, 0.0f };
     std::array<float, 2> tapRates { 1.0f, 1.0f };
     float tapSmoothed = 0.0f;
     std::array<CrushHoldSlot, 2> crushHold {};
 
-    NoiseLoopTable fmNoiseTable {};
+    NoiseLoopSlot fmNoiseTable;
     float noiseFmPosition = 0.0f;
     float noiseFmLevel = 0.0f;
     float noiseFmDecay = 0.0f;

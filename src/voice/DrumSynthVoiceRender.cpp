@@ -410,6 +410,22 @@ template <typename Math>
     }
 }
 
+// An envelope's levels (0..1) to a power. An envelope often ends a chunk holding one level (a
+// sustain, or 0 once it has ended): the power of that level is computed once and copied, since the
+// same input gives the same power.
+template <typename Math>
+[[gnu::always_inline]] inline void levelPowers (const float* levels, float exponent, float* out, int n) noexcept
+{
+    auto held = n - 1;
+    while (held > 0 && levels[held - 1] == levels[n - 1])
+        --held;
+
+    for (int i = 0; i <= held; ++i)
+        out[i] = levelPower<Math> (unit (levels[i]), exponent);
+    for (int i = held + 1; i < n; ++i)
+        out[i] = out[held];
+}
+
 // Everything a chunk of samples carries from stage to stage.
 struct Chunk
 {
@@ -651,6 +667,9 @@ template <dirt::Path path, typename Math>
     const auto textureScale = textureGain * 1.2995346f;
     const auto playsTexture = textureLeft != nullptr && textureGain > 0.0001f;
 
+    const auto& fmTable = fmNoiseTable.table();
+    const auto& tapTable = tapNoiseTable.table();
+
     // The running state, in locals.
     auto amp = ampEnvelope, noiseAmp = noiseAmpEnvelope, filterEnv = filterEnvelope, noiseFilterEnv = noiseFilterEnvelope;
     auto released = gateReleased;
@@ -827,7 +846,7 @@ template <dirt::Path path, typename Math>
                 if (! (fmLevel > 0.00001f))
                     continue;
 
-                const auto r = readTable (fmNoiseTable, fmPosition);
+                const auto r = readTable (fmTable, fmPosition);
                 const auto y = fmFilter.step (r);
                 fmSmoothed += (y - fmSmoothed) * fmSmoothing;
                 const auto v = clampSignal (fmSmoothed * fmLevel, -1.0f, 1.0f);
@@ -849,8 +868,8 @@ template <dirt::Path path, typename Math>
         {
             for (int i = 0; i < n; ++i)
             {
-                const auto tap0 = readTable (tapNoiseTable, taps[0]);
-                const auto tap1 = readTable (tapNoiseTable, taps[1]);
+                const auto tap0 = readTable (tapTable, taps[0]);
+                const auto tap1 = readTable (tapTable, taps[1]);
                 for (size_t t = 0; t < 2; ++t)
                 {
                     taps[t] += tapRates[t];
@@ -1095,8 +1114,9 @@ template <dirt::Path path, typename Math>
         // Stage 11: filters that follow their envelopes at the full rate, then the amplitude.
         auto amplitudeGains = [&] (const float* envelope, float* gain)
         {
+            levelPowers<Math> (envelope, ampExponent, gain, n);
             for (int i = 0; i < n; ++i)
-                gain[i] = c.body[i] * levelPower<Math> (unit (envelope[i]), ampExponent) * ampGain;
+                gain[i] = c.body[i] * gain[i] * ampGain;
             if (isClap)
                 for (int i = 0; i < n; ++i)
                     gain[i] = limit (gain[i] * clapGain, 0.0f, 1.45f);
@@ -1104,8 +1124,7 @@ template <dirt::Path path, typename Math>
 
         auto* shapedF = c.work[0];
         auto* yo = c.work[1];
-        for (int i = 0; i < n; ++i)
-            shapedF[i] = levelPower<Math> (unit (c.envF[i]), 0.68f);
+        levelPowers<Math> (c.envF, 0.68f, shapedF, n);
 
         if (twoBranches || splitFilters)
         {
@@ -1118,8 +1137,7 @@ template <dirt::Path path, typename Math>
             auto* shapedG = c.work[2];
             auto* yn = c.work[3];
             if (twoBranches)
-                for (int i = 0; i < n; ++i)
-                    shapedG[i] = levelPower<Math> (unit (c.envG[i]), 0.68f);
+                levelPowers<Math> (c.envG, 0.68f, shapedG, n);
             else
                 std::copy (shapedF, shapedF + n, shapedG);
 

@@ -21,4 +21,11 @@ void buildNoiseLoopTable (NoiseLoopTable& table, juce::Random& random) noexcept
         sample = w * first + (1.0f - w) * sample;
     }
 }
+
+const NoiseLoopTable& silentNoiseLoopTable() noexcept
+{
+    // Zero-initialised, so constant-initialised: it sits in zeroed memory from the start.
+    static const NoiseLoopTable silence {};
+    return silence;
+}
 } // namespace tamzo

@@ -1,6 +1,7 @@
 #include "VoiceTestSupport.h"
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -15,7 +16,7 @@ struct EnvelopeTrace
 
 // Steps the envelope like the voice does, one value per output sample, and gives the
 // note-off after noteOffAfter steps.
-EnvelopeTrace traceEnvelope (juce::ADSR& envelope, float sustain, int noteOffAfter, int maxSteps)
+EnvelopeTrace traceEnvelope (tamzo::VoiceEnvelope& envelope, float sustain, int noteOffAfter, int maxSteps)
 {
     EnvelopeTrace trace;
     for (int i = 1; i <= maxSteps; ++i)
@@ -99,6 +100,124 @@ TEST (VoiceEnvelopes, StartingRestartsFromZero)
 
     DrumSynthVoice::startEnvelope (voice->ampEnvelope, p);
     EXPECT_FLOAT_EQ (voice->ampEnvelope.getNextSample(), 1.0f / 480.0f);
+}
+
+// What happens to an envelope at a sample: the trigger's restart, a note-off, a start without a
+// reset, new parameters while it runs.
+enum class Event
+{
+    restart,
+    noteOff,
+    noteOnWithoutReset,
+    newParameters
+};
+
+struct Step
+{
+    int at;
+    Event event;
+    juce::ADSR::Parameters parameters {};
+};
+
+struct ScriptCase
+{
+    const char* what;
+    double rate;
+    juce::ADSR::Parameters parameters;
+    std::vector<Step> steps;
+    int length;
+};
+
+const ScriptCase scriptCases[] = {
+    { "note-off in sustain", 44100.0, { 0.01f, 0.05f, 0.3f, 0.02f }, { { 3000, Event::noteOff } }, 5000 },
+    { "note-off in attack", 48000.0, { 0.1f, 0.1f, 0.5f, 0.01f }, { { 2400, Event::noteOff } }, 4000 },
+    { "note-off in decay", 44100.0, { 0.002f, 0.3f, 0.25f, 0.05f }, { { 2000, Event::noteOff } }, 6000 },
+    { "second note-off in release", 44100.0, { 0.002f, 0.01f, 0.6f, 0.05f }, { { 1000, Event::noteOff }, { 1500, Event::noteOff } }, 5000 },
+    { "retrigger in decay", 44100.0, { 0.004f, 0.2f, 0.1f, 0.03f }, { { 900, Event::restart }, { 3000, Event::noteOff } }, 6000 },
+    { "retrigger in release", 96000.0, { 0.001f, 0.02f, 0.7f, 0.2f }, { { 3000, Event::noteOff }, { 9000, Event::restart }, { 12000, Event::noteOff } }, 40000 },
+    { "note-on without reset in release", 44100.0, { 0.01f, 0.02f, 0.5f, 0.1f }, { { 2000, Event::noteOff }, { 2500, Event::noteOnWithoutReset } }, 6000 },
+    { "zero attack", 44100.0, { 0.0f, 0.05f, 0.4f, 0.02f }, { { 4000, Event::noteOff } }, 6000 },
+    { "zero decay", 44100.0, { 0.003f, 0.0f, 0.4f, 0.02f }, { { 1000, Event::noteOff } }, 3000 },
+    { "zero attack and decay", 44100.0, { 0.0f, 0.0f, 0.4f, 0.02f }, { { 500, Event::noteOff } }, 2000 },
+    { "zero release", 44100.0, { 0.003f, 0.01f, 0.4f, 0.0f }, { { 1000, Event::noteOff } }, 2000 },
+    { "full sustain", 48000.0, { 0.001f, 0.5f, 1.0f, 0.1f }, { { 3000, Event::noteOff } }, 9000 },
+    { "zero sustain, note-off after the decay", 48000.0, { 0.001f, 0.001f, 0.0f, 0.5f }, { { 200, Event::noteOff } }, 400 },
+    { "one-sample stages", 44100.0, { 1.0f / 44100.0f, 1.0f / 44100.0f, 0.5f, 1.0f / 44100.0f }, { { 3, Event::noteOff }, { 5, Event::restart }, { 6, Event::noteOff } }, 20 },
+    { "note-off at the first sample", 44100.0, { 0.01f, 0.05f, 0.3f, 0.02f }, { { 0, Event::noteOff } }, 2000 },
+    { "note-off while idle", 44100.0, { 0.001f, 0.001f, 0.0f, 0.0f }, { { 300, Event::noteOff }, { 400, Event::noteOff } }, 600 },
+    { "lowest sample rate", 1.0, { 3.0f, 2.0f, 0.5f, 1.5f }, { { 6, Event::noteOff } }, 12 },
+    { "decay cut short by new parameters", 44100.0, { 0.001f, 0.5f, 0.2f, 0.1f }, { { 3000, Event::newParameters, { 0.001f, 0.0f, 0.2f, 0.1f } } }, 4000 },
+    { "release cut short by new parameters", 44100.0, { 0.001f, 0.1f, 0.5f, 0.2f }, { { 500, Event::noteOff }, { 900, Event::newParameters, { 0.001f, 0.1f, 0.0f, 0.2f } } }, 2000 },
+    { "sustain moved by new parameters", 44100.0, { 0.001f, 0.01f, 0.5f, 0.2f }, { { 2000, Event::newParameters, { 0.001f, 0.01f, 0.25f, 0.2f } }, { 2500, Event::noteOff } }, 9000 },
+    { "denormal sustain", 44100.0, { 0.001f, 0.002f, 1.0e-39f, 0.01f }, { { 1000, Event::noteOff } }, 2000 },
+    { "smallest normal sustain", 44100.0, { 0.001f, 0.002f, std::numeric_limits<float>::min(), 0.01f }, { { 1000, Event::noteOff } }, 2000 },
+};
+
+template <typename Envelope>
+void apply (Envelope& envelope, const Step& step, const juce::ADSR::Parameters& start)
+{
+    switch (step.event)
+    {
+        case Event::restart:            envelope.setParameters (start); envelope.reset(); envelope.noteOn(); break;
+        case Event::noteOff:            envelope.noteOff(); break;
+        case Event::noteOnWithoutReset: envelope.noteOn(); break;
+        case Event::newParameters:      envelope.setParameters (step.parameters); break;
+    }
+}
+
+// Levels of the script, one per sample, with the activity after every event and at the end
+// appended as 1 or 0. The envelope is copied now and then, as the render loop takes it into
+// locals for a chunk and writes it back.
+template <typename Envelope>
+std::vector<float> playScript (const ScriptCase& c)
+{
+    Envelope envelope;
+    envelope.setSampleRate (c.rate);
+    apply (envelope, { 0, Event::restart }, c.parameters);
+
+    std::vector<float> levels;
+    std::vector<float> activity;
+    auto next = c.steps.begin();
+    for (int i = 0; i < c.length; ++i)
+    {
+        while (next != c.steps.end() && next->at == i)
+        {
+            apply (envelope, *next++, c.parameters);
+            activity.push_back (envelope.isActive() ? 1.0f : 0.0f);
+        }
+
+        if (i % 64 == 0)
+        {
+            const auto local = envelope;
+            envelope = local;
+        }
+        levels.push_back (envelope.getNextSample());
+    }
+    activity.push_back (envelope.isActive() ? 1.0f : 0.0f);
+    levels.insert (levels.end(), activity.begin(), activity.end());
+    return levels;
+}
+
+// The voice's envelopes give juce::ADSR's levels to the last bit through every stage, note-off,
+// restart and change of parameters, with denormals kept and flushed as the audio thread does.
+TEST (VoiceEnvelopes, LevelsAreTheFrameworkEnvelopesSampleForSample)
+{
+    for (const auto flush : { false, true })
+    {
+        std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+        if (flush)
+            noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
+        for (const auto& c : scriptCases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto expected = playScript<juce::ADSR> (c);
+            const auto levels = playScript<tamzo::VoiceEnvelope> (c);
+            ASSERT_EQ (levels.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (levels[i], expected[i]) << "sample " << i << (flush ? ", denormals flushed" : "");
+        }
+    }
 }
 
 // Amplitude of a 2.2 kHz sine (20 samples a cycle) in windows of one cycle.

@@ -16,7 +16,7 @@ bool filterHistoryIsClear (const juce::SingleThreadedIIRFilter& filter)
     return copy.processSingleSampleRaw (0.0f) == 0.0f && copy.processSingleSampleRaw (0.0f) == 0.0f;
 }
 
-bool envelopeIsIdleAtZero (const juce::ADSR& envelope)
+bool envelopeIsIdleAtZero (const tamzo::VoiceEnvelope& envelope)
 {
     auto copy = envelope;
     return ! copy.isActive() && copy.getNextSample() == 0.0f;
@@ -56,7 +56,7 @@ void scribble (DrumSynthVoice& v)
     v.bodyLevel = 0.7f;
     v.bodyDecay = 0.99f;
     v.pinkState = 0.2f;
-    v.tapNoiseTable.fill (0.25f);
+    v.tapNoiseTable.ownTable().fill (0.25f);
     v.tapNoiseTableReady = true;
     v.tapPositions = { 100.0f, 200.0f };
     v.tapRates = { 0.9f, 1.4f };
@@ -150,7 +150,7 @@ TEST (VoiceLifecycle, ConstructionBuildsASilentInactiveVoice)
     EXPECT_EQ (v->chokeGain, 1.0f);
     EXPECT_EQ (v->textureIncrement, 1.0);
     EXPECT_EQ (v->texture, nullptr);
-    for (auto s : v->fmNoiseTable)
+    for (auto s : v->fmNoiseTable.table())
         ASSERT_EQ (s, 0.0f);
 }
 
@@ -182,7 +182,7 @@ TEST (VoiceLifecycle, ResetReturnsRunningStateToItsBuiltValues)
     EXPECT_EQ (v->bodyLevel, fresh->bodyLevel);
     EXPECT_EQ (v->bodyDecay, fresh->bodyDecay);
     EXPECT_EQ (v->pinkState, fresh->pinkState);
-    EXPECT_EQ (v->tapNoiseTable, fresh->tapNoiseTable);
+    EXPECT_EQ (v->tapNoiseTable.table(), fresh->tapNoiseTable.table());
     EXPECT_EQ (v->tapNoiseTableReady, fresh->tapNoiseTableReady);
     EXPECT_EQ (v->tapPositions, fresh->tapPositions);
     EXPECT_EQ (v->tapRates, fresh->tapRates);
@@ -231,7 +231,7 @@ TEST (VoiceLifecycle, ResetReturnsRunningStateToItsBuiltValues)
     // Left alone: the settings, tables, generator, per-trigger values and identities.
     EXPECT_EQ (v->sampleRate, 48000.0);
     EXPECT_EQ (v->state.osc1Frequency, 0.99f);
-    EXPECT_EQ (v->fmNoiseTable, before->fmNoiseTable);
+    EXPECT_EQ (v->fmNoiseTable.table(), before->fmNoiseTable.table());
     auto randomNow = v->random, randomBefore = before->random;
     EXPECT_EQ (randomNow.nextInt(), randomBefore.nextInt());
     EXPECT_EQ (v->envelopeParameters[2].release, 0.6f);
@@ -297,22 +297,46 @@ TEST (VoiceLifecycle, OnlyKickSnareAndTomsGetANoiseFmTable)
     for (int type = 0; type < tamzo::numVoices; ++type)
     {
         auto v = tamzo::test::makePreparedVoice (type);
-        const auto built = std::any_of (v->fmNoiseTable.begin(), v->fmNoiseTable.end(), [] (float s) { return s != 0.0f; });
+        const auto built = std::any_of (v->fmNoiseTable.table().begin(), v->fmNoiseTable.table().end(), [] (float s) { return s != 0.0f; });
         const auto wanted = type == 0 || type == 1 || type == 5 || type == 6 || type == 7;
         EXPECT_EQ (built, wanted) << "voice " << type;
     }
 }
 
+// A voice owns only the tables its type reads; the others read the one silent table of the
+// process, which is what an unbuilt table of their own gave them. A copied voice has its own copy.
+TEST (VoiceLifecycle, VoicesOwnOnlyTheNoiseTablesTheirTypeReads)
+{
+    const auto& silent = tamzo::silentNoiseLoopTable();
+    EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float s) { return s == 0.0f; }));
+
+    for (int type = 0; type < tamzo::numVoices; ++type)
+    {
+        auto v = tamzo::test::makePreparedVoice (type);
+        const auto readsFm = type == 0 || type == 1 || (type >= 5 && type <= 7);
+        const auto readsTaps = type == 1 || type == 4;
+        EXPECT_EQ (v->fmNoiseTable.ownTableIfAny() != nullptr, readsFm) << "voice " << type;
+        EXPECT_EQ (v->tapNoiseTable.ownTableIfAny() != nullptr, readsTaps) << "voice " << type;
+        EXPECT_EQ (&v->fmNoiseTable.table() == &silent, ! readsFm) << "voice " << type;
+        EXPECT_EQ (&v->tapNoiseTable.table() == &silent, ! readsTaps) << "voice " << type;
+    }
+
+    auto snare = tamzo::test::makePreparedVoice (1);
+    const auto copy = std::make_unique<DrumSynthVoice> (*snare);
+    EXPECT_NE (&copy->fmNoiseTable.table(), &snare->fmNoiseTable.table());
+    EXPECT_EQ (copy->fmNoiseTable.table(), snare->fmNoiseTable.table());
+}
+
 TEST (VoiceLifecycle, EachPrepareDrawsFreshNoiseAndResetKeepsIt)
 {
     auto v = tamzo::test::makePreparedVoice (5);
-    const auto first = std::make_unique<DrumSynthVoice::NoiseLoopTable> (v->fmNoiseTable);
+    const auto first = std::make_unique<DrumSynthVoice::NoiseLoopTable> (v->fmNoiseTable.table());
 
     v->reset();
-    EXPECT_EQ (v->fmNoiseTable, *first);
+    EXPECT_EQ (v->fmNoiseTable.table(), *first);
 
     v->prepare (44100.0, 5);
-    EXPECT_NE (v->fmNoiseTable, *first);
+    EXPECT_NE (v->fmNoiseTable.table(), *first);
 }
 
 TEST (VoiceLifecycle, VoicesSeedTheirOwnGenerators)
@@ -321,6 +345,6 @@ TEST (VoiceLifecycle, VoicesSeedTheirOwnGenerators)
     auto b = std::make_unique<DrumSynthVoice>();
     a->prepare (44100.0, 0);
     b->prepare (44100.0, 0);
-    EXPECT_NE (a->fmNoiseTable, b->fmNoiseTable);
+    EXPECT_NE (a->fmNoiseTable.table(), b->fmNoiseTable.table());
 }
 } // namespace

@@ -169,6 +169,38 @@ void ReferenceVoice::updateReferenceFilter (juce::SingleThreadedIIRFilter& filte
     cache = { mode, cutoffHz, q, true };
 }
 
+void ReferenceVoice::prepare (double newSampleRate, int voiceIndex)
+{
+    DrumSynthVoice::prepare (newSampleRate, voiceIndex);
+    for (auto& envelope : referenceEnvelopes)
+    {
+        envelope.setSampleRate (sampleRate);
+        envelope.reset();
+    }
+}
+
+void ReferenceVoice::trigger (const DrumVoiceState& settings,
+                              const KitDynamicState& dynamics,
+                              int newVoiceType,
+                              float velocity,
+                              float pitch,
+                              std::shared_ptr<const juce::AudioBuffer<float>> newTexture,
+                              double newTextureSampleRate)
+{
+    DrumSynthVoice::trigger (settings, dynamics, newVoiceType, velocity, pitch, std::move (newTexture), newTextureSampleRate);
+
+    // A trigger that finds nothing to play leaves the envelopes as they were.
+    if (! active)
+        return;
+
+    for (size_t i = 0; i < referenceEnvelopes.size(); ++i)
+    {
+        referenceEnvelopes[i].setParameters (envelopeParameters[i]);
+        referenceEnvelopes[i].reset();
+        referenceEnvelopes[i].noteOn();
+    }
+}
+
 void ReferenceVoice::renderReference (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     if (! active || buffer.getNumChannels() <= 0 || numSamples <= 0)
@@ -338,17 +370,17 @@ void ReferenceVoice::renderLoop (juce::AudioBuffer<float>& buffer, int startSamp
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto envA = ampEnvelope.getNextSample();
-        const auto envN = noiseAmpEnvelope.getNextSample();
-        const auto envF = filterEnvelope.getNextSample();
-        const auto envG = noiseFilterEnvelope.getNextSample();
+        const auto envA = referenceEnvelopes[0].getNextSample();
+        const auto envN = referenceEnvelopes[1].getNextSample();
+        const auto envF = referenceEnvelopes[2].getNextSample();
+        const auto envG = referenceEnvelopes[3].getNextSample();
 
         if (! gateReleased && gateSamplesLeft-- <= 1)
         {
-            ampEnvelope.noteOff();
-            noiseAmpEnvelope.noteOff();
-            filterEnvelope.noteOff();
-            noiseFilterEnvelope.noteOff();
+            referenceEnvelopes[0].noteOff();
+            referenceEnvelopes[1].noteOff();
+            referenceEnvelopes[2].noteOff();
+            referenceEnvelopes[3].noteOff();
             gateReleased = true;
         }
 
@@ -364,7 +396,7 @@ void ReferenceVoice::renderLoop (juce::AudioBuffer<float>& buffer, int startSamp
         auto phaseOffset = 0.0f, frequencyOffset = 0.0f, cross = 0.0f;
         if (fmActive && noiseFmLevel > 0.00001f)
         {
-            const auto r = readTable (fmNoiseTable, noiseFmPosition);
+            const auto r = readTable (fmNoiseTable.table(), noiseFmPosition);
             const auto y = noiseFmFilter.processSingleSampleRaw (r);
             noiseFmSmoothed += (y - noiseFmSmoothed) * fmSmoothing;
             const auto v = clampSignal (noiseFmSmoothed * noiseFmLevel, -1.0f, 1.0f);
@@ -384,8 +416,8 @@ void ReferenceVoice::renderLoop (juce::AudioBuffer<float>& buffer, int startSamp
         float noise;
         if (readsTaps)
         {
-            const auto tap0 = readTable (tapNoiseTable, tapPositions[0]);
-            const auto tap1 = readTable (tapNoiseTable, tapPositions[1]);
+            const auto tap0 = readTable (tapNoiseTable.table(), tapPositions[0]);
+            const auto tap1 = readTable (tapNoiseTable.table(), tapPositions[1]);
             for (size_t t = 0; t < 2; ++t)
             {
                 tapPositions[t] += tapRates[t];

@@ -139,19 +139,6 @@ juce::MemoryBlock shortLabels (int count)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock flacWithClaimedLength (const juce::File& realFlac, juce::uint64 frames)
-{
-    juce::MemoryBlock data;
-    realFlac.loadFileAsData (data);
-    // The 36-bit total sample count ends the eight bytes at offset 18 of the stream header.
-    auto* p = static_cast<unsigned char*> (data.getData()) + 18;
-    auto packed = juce::ByteOrder::bigEndianInt64 (p);
-    packed = (packed & ~((juce::uint64 { 1 } << 36) - 1)) | frames;
-    for (int i = 0; i < 8; ++i)
-        p[i] = (unsigned char) (packed >> (56 - 8 * i));
-    return data;
-}
-
 //==============================================================================
 class HostileTextureFiles : public tamzo::test::ProcessorTest
 {
@@ -284,7 +271,7 @@ TEST_F (HostileTextureFiles, ImpossibleHeadersFailAndHonestOnesPlay)
         { "AIFF whose sound comes before its format", ".aiff",
           form ({ { "SSND", zeros (8 + 8) }, { "COMM", aiffCommon (1, 4, 16) } }), unreadable },
         { "FLAC claiming four billion frames", ".flac",
-          flacWithClaimedLength (flacFixture, 0xfffffff0u), unreadable },
+          tamzo::test::flacClaimingFrames (flacFixture, 0xfffffff0u), unreadable },
 
         // Honest samples behind metadata the readers' parsers go wrong on: the metadata is never read.
         { "WAV whose sampler chunk claims a million loops", ".wav",

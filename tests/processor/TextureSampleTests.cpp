@@ -108,20 +108,6 @@ juce::File writeNoise (const juce::File& file, juce::AudioFormat& format, int ch
     return file;
 }
 
-// The file as it stands, with the frame count of its FLAC stream header replaced.
-juce::MemoryBlock flacClaimingFrames (const juce::File& realFlac, juce::uint64 frames)
-{
-    juce::MemoryBlock data;
-    realFlac.loadFileAsData (data);
-    // The 36-bit total sample count ends the eight bytes at offset 18 of the stream header.
-    auto* p = static_cast<unsigned char*> (data.getData()) + 18;
-    auto packed = juce::ByteOrder::bigEndianInt64 (p);
-    packed = (packed & ~((juce::uint64 { 1 } << 36) - 1)) | frames;
-    for (int i = 0; i < 8; ++i)
-        p[i] = (unsigned char) (packed >> (56 - 8 * i));
-    return data;
-}
-
 // Every frame of the file, decoded by the framework's reader alone.
 std::shared_ptr<const juce::AudioBuffer<float>> decodeWhole (const juce::File& file)
 {
@@ -659,7 +645,7 @@ TEST_F (TextureSamples, TexturesClaimingMinutesLoadWithinAFewMegabytes)
     juce::FlacAudioFormat flac;
     const auto real = writeNoise (folder.getChildFile ("real.flac"), flac, 1, 88200, 44100.0, 3);
     ASSERT_TRUE (real.existsAsFile());
-    const auto claiming = flacClaimingFrames (real, juce::uint64 { 1 } << 26);
+    const auto claiming = tamzo::test::flacClaimingFrames (real, juce::uint64 { 1 } << 26);
 
     auto tree = processor->captureCurrentStateSnapshot();
     for (int voice : { 0, 1, 5, 6, 7 })

@@ -41,4 +41,16 @@ juce::File writeAudioFixture (const juce::File& file, juce::AudioFormat& format,
         writer->writeFromAudioSampleBuffer (data, 0, numSamples);
     return file;
 }
+juce::MemoryBlock flacClaimingFrames (const juce::File& realFlac, juce::uint64 frames)
+{
+    juce::MemoryBlock data;
+    realFlac.loadFileAsData (data);
+    // The 36-bit total sample count ends the eight bytes at offset 18 of the stream header.
+    auto* p = static_cast<unsigned char*> (data.getData()) + 18;
+    auto packed = juce::ByteOrder::bigEndianInt64 (p);
+    packed = (packed & ~((juce::uint64 { 1 } << 36) - 1)) | frames;
+    for (int i = 0; i < 8; ++i)
+        p[i] = (unsigned char) (packed >> (56 - 8 * i));
+    return data;
+}
 } // namespace tamzo::test

@@ -18,4 +18,8 @@ std::unique_ptr<juce::AudioFormat> makeAudioFormat (const juce::String& extensio
 juce::File writeAudioFixture (const juce::File& file, juce::AudioFormat& format, int channels, int numSamples,
                               double sampleRate, int bitsPerSample = 16, const juce::StringPairArray& metadata = {},
                               int quality = 0);
+
+// The FLAC file as it stands, with the frame count of its stream header replaced: a header that
+// claims more (or less) than the file holds.
+juce::MemoryBlock flacClaimingFrames (const juce::File& realFlac, juce::uint64 frames);
 } // namespace tamzo::test

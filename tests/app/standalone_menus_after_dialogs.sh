@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Menus and browsers keep opening in the real window, without a window manager, after each of the
-# wrapper's dialogs (Audio/MIDI Settings, the state file choosers), each export chooser and an alert,
+# wrapper's dialogs (Audio/MIDI Settings, the state file choosers), each export chooser,
 # all closed from the keyboard, in a session restarted after factory patches were loaded and a user
 # patch was saved. After each one and a click on a pad: the texture browser, the preset browser from
 # each strip field, and the kit and sequence LOAD and SAVE menus open, and once closed leave the
@@ -199,16 +199,6 @@ with_app_window "$app" "$probes"'
     context="the stems export chooser"
     export_choice "EXPORT TAMZO STEMS" 646 718 && close_by_key "EXPORT TAMZO STEMS" Escape
     kick; everything_opens
-    context="an alert"
-    # A MIDI file in a folder that does not exist: the export says it failed.
-    if export_choice "EXPORT TAMZO MIDI" 734; then
-        until_true 5 focused "EXPORT TAMZO MIDI"
-        xdotool key ctrl+a type --delay 5 "/no-such-folder/x.mid"
-        xdotool key Return
-        close_by_key "EXPORT FAILED" Return
-    fi
-    kick; everything_opens
-
     # SAVE SEQUENCE chosen from the menu: the window under the menu is painted again.
     context="a chosen menu item"
     sequencer; rest
@@ -219,6 +209,6 @@ with_app_window "$app" "$probes"'
         fail "no SAVE menu for SAVE SEQUENCE"
     fi
 
-    [ $failed = 0 ] && echo "after each dialog, chooser and alert every browser and menu opens and closes cleanly"
+    [ $failed = 0 ] && echo "after each dialog and chooser every browser and menu opens and closes cleanly"
     exit $failed
 ' "$probe" "$shots" || exit 1

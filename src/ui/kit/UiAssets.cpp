@@ -177,8 +177,10 @@ juce::Image loadUiImage (const char* fileName)
         if (! decoded)
         {
             int size = 0;
+            // Decoded here rather than through the framework's image cache: this cache keeps every image
+            // anyway, and the framework's would look at it every two seconds for as long as it lives.
             if (auto* data = getBundledUiAssetData (fileName, size); data != nullptr && size > 0)
-                image = juce::ImageCache::getFromMemory (data, size);
+                image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
         }
     }
 

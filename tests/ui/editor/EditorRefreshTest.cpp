@@ -1,6 +1,7 @@
 #include "support/BlockRunner.h"
 #include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
+#include "support/RepaintRecorder.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -350,6 +351,48 @@ TEST_F (GuiEditorRefresh, AnIdleEditorTimerSleepsUntilSomethingItFollowsMoves)
     EXPECT_TRUE (awake());
     EXPECT_TRUE (waitFor (asleep, 5000.0));
     EXPECT_FALSE (editor.padGrid.padPreview.isVisible());
+    processor->releaseResources();
+}
+
+// Left alone, the window paints nothing and no timer of its own runs, whichever view it shows; what
+// then changes wakes it and is painted.
+TEST_F (GuiEditorRefresh, ASettledWindowPaintsNothingInAnyViewUntilSomethingChanges)
+{
+    processor->prepareToPlay (44100.0, 512);
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    tamzo::test::RepaintRecorder window (editor, editor.getWidth(), editor.getHeight());
+    show (window);
+    ASSERT_TRUE (waitFor ([&] { return editor.isLibraryIndexReady(); }));
+    const auto asleep = [&]
+    { return ! editor.isTimerRunning() && editor.sequencerPanel.getTimerRateHz() == 0 && ! editor.tempoControl.isTimerRunning(); };
+
+    const std::pair<const char*, std::function<void()>> views[] {
+        { "SOUNDS", [&] { editor.panelSwitcher.onChange (0); } },
+        { "SEQUENCER", [&] { editor.panelSwitcher.onChange (1); } },
+        { "the preset browser", [&] { editor.openPresetBrowser(); } },
+    };
+    for (const auto& [name, open] : views)
+    {
+        SCOPED_TRACE (name);
+        open();
+        ASSERT_TRUE (waitFor (asleep, 8000.0));
+        window.settle();
+        const int refreshes = editor.getRefreshCount();
+        pump (400);
+        EXPECT_TRUE (asleep());
+        EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
+        EXPECT_EQ (editor.getRefreshCount(), refreshes);
+    }
+    EXPECT_TRUE (editor.presetBrowser.isVisible());
+
+    // The transport starts: the sequencer view under the browser wakes and paints its playhead.
+    processor->setInternalTransportPlaying (true);
+    ASSERT_TRUE (waitFor ([&] { return editor.sequencerPanel.getTimerRateHz() == SequencerPanel::fastRateHz; }));
+    EXPECT_TRUE (editor.isTimerRunning());
+    window.awaitPaint();
+    EXPECT_FALSE (window.regions.isEmpty());
+    processor->setInternalTransportPlaying (false);
+    EXPECT_TRUE (waitFor (asleep, 8000.0));
     processor->releaseResources();
 }
 

@@ -8,6 +8,11 @@
 # what a wake-up costs): an empty window of the framework (bench/tamzo_empty_window), the floor any
 # window of this framework costs on this display. Each view is also given as a ratio to that floor.
 #
+# Most of that floor is the framework's own: on Linux a window's repaints go out from a timer at the
+# display's refresh rate (100 Hz where the display names none, as this virtual one), which runs for as
+# long as the window lives, whether anything is to be painted or not. Each tick wakes the framework's
+# timer thread and posts a message to the message thread.
+#
 #   bench/idle_window_cpu.sh build/TAMZO_artefacts/Release/Standalone/TAMZO [seconds per view, default 20]
 #
 # The empty window is looked for in the same build (build/bench/tamzo_empty_window) or given as

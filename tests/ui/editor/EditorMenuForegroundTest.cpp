@@ -77,3 +77,31 @@ TEST_F (GuiMenusWithTheForegroundLost, EachLibraryMenuOpensFromItsButtonAndStays
         pumpUntil ([] { return ! menuShowing(); });
     }
 }
+
+TEST_F (GuiMenusWithTheForegroundLost, AClickAnywhereInTheFocusedWindowPutsTheApplicationInFrontAgain)
+{
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    show (editor);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->grabFocus();
+    ASSERT_LT (pumpUntil ([&] { return peer->isFocused(); }, 10000.0), 10000.0);
+
+    // So that the wrapper's own menu, outside the editor, opens again after any click in it.
+    tamzo::ui::setFrameworkSeesApplicationInFront (false);
+    click (editor.header, { 60.0f, 20.0f });
+    EXPECT_TRUE (juce::Process::isForegroundProcess());
+
+    // A window without the focus proves nothing: the application may well be behind another.
+    tamzo::ui::setFrameworkSeesApplicationInFront (false);
+    juce::Component other;
+    other.setSize (50, 50);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    other.getPeer()->grabFocus();
+    ASSERT_LT (pumpUntil ([&] { return ! peer->isFocused(); }, 10000.0), 10000.0);
+    pump (300);   // the focus events the move sent, which set the flag themselves
+    tamzo::ui::setFrameworkSeesApplicationInFront (false);
+    click (editor.header, { 60.0f, 20.0f });
+    EXPECT_FALSE (juce::Process::isForegroundProcess());
+}

@@ -5,8 +5,10 @@
 # patch was saved. After each one and a click on a pad: the texture browser, the preset browser from
 # each strip field, and the kit and sequence LOAD and SAVE menus open, and once closed leave the
 # window as it was. A menu closed by choosing an item leaves nothing of itself on the window either.
+# An alert is one of them: a texture file that cannot be read, loaded from the texture browser.
 # Leaves a screenshot of the first failure beside the build. Areas are compared by a small probe
-# (tamzo_window_area), far quicker than a screenshot each time.
+# (tamzo_window_area), far quicker than a screenshot each time. Every step waits for what it
+# needs to see, with room for a machine busy with other work; none relies on a fixed pause.
 set -u
 source "$(dirname "$0")/app_session.sh"
 app="$1"
@@ -32,9 +34,26 @@ probes='
     # The areas watched, in editor coordinates: under the texture browser, under the preset browser
     # (below the strip) and under the LOAD and SAVE menus.
     texture_area="180 350 420 180"; browser_area="300 100 500 300"; menu_area="990 222 136 120"
-    # grab NAME X Y W H: keeps the editor area as $shots/NAME.area.
-    grab() { "$probe" grab "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5"; }
-    changed() { "$probe" differs "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5" || echo 999999999; }
+    patch_area="300 16 140 20"
+    # grab NAME X Y W H: keeps the editor area as $shots/NAME.area. changed NAME X Y W H: how many
+    # of its pixels differ now. A read the display refuses is tried again; one that keeps failing
+    # counts as everything changed, which no wait for an area to come back accepts.
+    grab() {
+        local attempt
+        for attempt in 1 2 3; do
+            "$probe" grab "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5" && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    changed() {
+        local attempt count
+        for attempt in 1 2 3; do
+            count=$("$probe" differs "$shots/$1.area" $(( ox + $2 )) $(( oy + $3 )) "$4" "$5") && { echo "$count"; return; }
+            sleep 0.2
+        done
+        echo 999999999
+    }
     # area_differs BASE X Y W H: the area now differs from the grab BASE in a tenth of its pixels.
     # area_back BASE X Y W H: it differs in at most a fiftieth: a repainted area may be antialiased
     # a little differently, while anything left over of a menu or browser covers far more.
@@ -74,28 +93,33 @@ probes='
     overlay() {
         local what="$1" x="$2" y="$3" cx="$4" cy="$5" base="$6"; shift 6
         click "$x" "$y"
-        if until_true 8 area_differs "$base" "$@"; then
+        if until_true 15 area_differs "$base" "$@"; then
             click "$cx" "$cy"; rest
-            until_true 8 area_back "$base" "$@" || fail "$context: $what did not close cleanly"
+            until_true 15 area_back "$base" "$@" || fail "$context: $what did not close cleanly"
         else
             fail "$context: $what did not open"
         fi
         rest
     }
     # menu WHAT X Y BASE: a click at X, Y opens a menu; a click beside it closes it and the window
-    # under it looks like the grab BASE again.
+    # under it looks like the grab BASE again. A menu that stays open after the click beside it is
+    # clicked beside again: on a busy machine the click can come before the menu takes input.
     menu() {
+        local attempt
         click "$2" "$3"
-        if until_true 8 menu_open; then
-            rest; xdotool click 1
-            until_true 8 no_menu && until_true 8 area_back "$4" $menu_area || fail "$context: the $1 menu left something behind"
+        if until_true 15 menu_open; then
+            for attempt in 1 2 3; do
+                rest; xdotool click 1
+                until_true 5 no_menu && break
+            done
+            no_menu && until_true 15 area_back "$4" $menu_area || fail "$context: the $1 menu left something behind"
         else
             fail "$context: the $1 menu did not open"
         fi
         rest
     }
     # settle NAME AREA: grabs the area until two grabs in a row agree.
-    settle() { grab "$@"; until_true 8 area_back "$@" || grab "$@"; }
+    settle() { grab "$@"; until_true 15 area_back "$@" || grab "$@"; }
     # The areas with nothing open, the kick selected and the pointer at rest.
     grab_baselines() {
         kick; sounds; rest
@@ -118,10 +142,16 @@ probes='
         menu "sequence SAVE" 1084 199 sequence-menu
         sounds
     }
+    # The library controls answer once the first scan is in: the strip opens the preset browser.
+    library_ready() { click 324 26; until_true 2 area_differs browser $browser_area; }
+    wait_for_library() {
+        until_true 60 library_ready || { fail "the strip never opened the preset browser"; return 1; }
+        click 68 25; rest; until_true 15 area_back browser $browser_area
+    }
     # close_by_key TITLE KEY: waits for the window, gives it the key until it goes.
     close_by_key() {
-        until_true 10 shown "$1" || { fail "$context: no window \"$1\""; return 1; }
-        until_true 5 focused "$1"
+        until_true 20 shown "$1" || { fail "$context: no window \"$1\""; return 1; }
+        until_true 10 focused "$1"
         for attempt in 1 2 3; do
             xdotool key "$2"
             until_true 4 gone "$1" && return 0
@@ -130,7 +160,7 @@ probes='
     }
     options_item() {
         xdotool mousemove $(( WX + 30 )) $(( WY + 13 )) click 1
-        until_true 8 menu_open || { fail "$context: no OPTIONS menu"; return 1; }
+        until_true 15 menu_open || { fail "$context: no OPTIONS menu"; return 1; }
         choose_item 84 "$1" || { fail "$context: the OPTIONS menu took no choice"; return 1; }
     }
     # export_choice TITLE BUTTON...: EXPORT, then the button at x BUTTON of each prompt once the prompt
@@ -145,11 +175,11 @@ probes='
             click 980 199
             ok=1
             for button in "$@"; do
-                until_true 5 eval "! area_back message $message_area" || { ok=0; break; }
+                until_true 10 eval "! area_back message $message_area" || { ok=0; break; }
                 grab message $message_area
                 click "$button" 405
             done
-            [ $ok = 1 ] && until_true 5 shown "$title" && return 0
+            [ $ok = 1 ] && until_true 15 shown "$title" && return 0
             click 68 25; rest
         done
         fail "$context: no chooser \"$title\""
@@ -161,24 +191,31 @@ probes='
 # application saves the session as it quits.
 with_app_window "$app" "$probes"'
     context="first run"
-    sleep 1
-    click 469 26; sleep 0.5; click 469 26; sleep 0.5
-    sounds; rest
+    kick; sounds; rest
+    settle browser $browser_area
+    wait_for_library || exit 1
+    # Each step of the strip arrow names another patch in its field.
+    for step in 1 2; do
+        settle patch-field $patch_area
+        click 469 26; rest
+        until_true 15 area_differs patch-field $patch_area || { echo "the strip arrow loaded no factory patch"; exit 1; }
+    done
     click 1084 199
-    until_true 8 menu_open && choose_item 52 92 || { echo "no SAVE PATCH from the SAVE menu"; exit 1; }
+    until_true 15 menu_open && choose_item 52 92 || { echo "no SAVE PATCH from the SAVE menu"; exit 1; }
     close_by_key "Save Preset As" Return
     quit_by_close_button
     exit $failed
 ' "$probe" "$shots" || exit 1
 ls "$XDG_CONFIG_HOME/Quillow Audio/TAMZO/Presets/User/"*.tamzopreset >/dev/null 2>&1 || { echo "the first run saved no patch"; exit 1; }
+# The texture the alert comes from: a RIFF header and nothing a reader can use.
+mkdir -p "$XDG_CONFIG_HOME/Quillow Audio/TAMZO/Textures"
+printf 'RIFF\020\000\000\000WAVEjunkjunk' > "$XDG_CONFIG_HOME/Quillow Audio/TAMZO/Textures/unreadable.wav"
 
 with_app_window "$app" "$probes"'
     # The library controls answer once the first scan is in.
     context="the start"
     grab_baselines
-    library_ready() { click 324 26; until_true 2 area_differs browser $browser_area; }
-    until_true 30 library_ready || fail "the strip never opened the preset browser"
-    click 68 25; rest; until_true 8 area_back browser $browser_area
+    wait_for_library
     everything_opens
 
     context="Audio/MIDI Settings"
@@ -198,6 +235,23 @@ with_app_window "$app" "$probes"'
     kick; everything_opens
     context="the stems export chooser"
     export_choice "EXPORT TAMZO STEMS" 646 718 && close_by_key "EXPORT TAMZO STEMS" Escape
+    kick; everything_opens
+    # The one texture, a file that cannot be read, loaded from the LOAD zone of its row (shown
+    # when the pointer is over it) in the texture browser: an alert says so.
+    context="an alert"
+    kick; sounds; rest
+    click 210 551
+    if until_true 15 area_differs texture $texture_area; then
+        for attempt in 1 2 3; do
+            at 539 439; sleep 0.3; xdotool click 1
+            until_true 10 shown "TEXTURE LOAD FAILED" && break
+        done
+        close_by_key "TEXTURE LOAD FAILED" Return
+        click 88 259; rest
+        until_true 15 area_back texture $texture_area || fail "$context: the texture browser did not close"
+    else
+        fail "$context: the texture browser did not open"
+    fi
     kick; everything_opens
     # SAVE SEQUENCE chosen from the menu: the window under the menu is painted again.
     context="a chosen menu item"

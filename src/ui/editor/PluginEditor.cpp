@@ -1,6 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/browser/BrowserStyle.h"
+#include "ui/editor/ApplicationForeground.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
@@ -267,6 +268,9 @@ void PLOVEKAudioProcessorEditor::showEditorMenu (juce::PopupMenu menu, juce::Com
                                                  juce::PopupMenu::Options options)
 {
     menu.setLookAndFeel (soundsMenuLookAndFeel.get());
+    // A menu opens on a click in this window; one the framework took for a background click
+    // would close again at once.
+    tamzo::ui::claimForegroundForClickIn (target);
 
     // Where the menu's window lay on the screen. A menu closed by choosing an item goes away
     // while still mapped, and without a window manager the pixels it covered were seen to stay on

@@ -1,5 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "ui/editor/ApplicationForeground.h"
+
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 
@@ -162,6 +164,9 @@ void PLOVEKAudioProcessorEditor::resized()
 //==============================================================================
 void PLOVEKAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // Also for the wrapper's own menu, which opens outside the editor.
+    tamzo::ui::claimForegroundForClickIn (*this);
+
     if (! barPromptOverlay.isVisible())
         return;
 

@@ -23,7 +23,8 @@ FileStamp stampOf (const struct stat& info)
     return { (juce::int64) info.st_size,
              (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
              (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec,
-             (juce::uint64) info.st_ino };
+             (juce::uint64) info.st_ino,
+             (juce::uint64) info.st_dev };
 }
 
 bool isLink (const juce::File& file)
@@ -73,10 +74,12 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, co
     if (dir == nullptr)
         return;
 
-    // Children are named by joining: a name is never read as a path of its own ("~x" is a file
-    // called "~x" here, not a file in the home folder).
+    // Children are named by joining the folder's path and the name as the directory gives it: a
+    // name is never read as a path of its own ("~x" is a file called "~x" here, not one in the home
+    // folder, and "a\\b" is not "a/b").
     const auto prefix = folder.getFullPathName().trimCharactersAtEnd ("/") + "/";
-    const auto childOf = [&prefix] (const char* name) { return juce::File (prefix + juce::String::fromUTF8 (name)); };
+    const auto childOf = [&prefix] (const char* name)
+    { return juce::File::createFileWithoutCheckingPath (prefix + juce::String::fromUTF8 (name)); };
 
     const bool entersFolders = recursive && depthLeft > 0;
     std::vector<std::pair<juce::File, FileStamp>> found;

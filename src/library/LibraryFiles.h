@@ -43,20 +43,21 @@ std::vector<juce::File> listFiles (const juce::File& root,
                                    bool recursive = true,
                                    int maxDepth = maxListingDepth);
 
-// What the file system says of a file without opening it. Two equal stamps of one path mean the
-// file was neither written nor replaced in between, as far as anything but a deliberate forgery
-// of both times can tell.
+// What the file system says of a file without opening it. Two equal stamps mean the same file,
+// neither written, replaced nor renamed in between (each of those changes its status-change
+// time, which no program can set back).
 struct FileStamp
 {
     juce::int64 size = 0;
     juce::int64 modifiedNanoseconds = 0;
     juce::int64 changedNanoseconds = 0;
     juce::uint64 inode = 0;
+    juce::uint64 device = 0;
 
     bool operator== (const FileStamp& other) const
     {
         return size == other.size && modifiedNanoseconds == other.modifiedNanoseconds
-            && changedNanoseconds == other.changedNanoseconds && inode == other.inode;
+            && changedNanoseconds == other.changedNanoseconds && inode == other.inode && device == other.device;
     }
     bool operator!= (const FileStamp& other) const { return ! operator== (other); }
 };

@@ -154,11 +154,39 @@ bool isOldNameKey (const juce::String& key)
     return key.isNotEmpty() && oldKeys.contains (key);
 }
 
+// False when the first `stemLength` characters of `name`, trimmed as keyOf trims, are not as many
+// as any old name has: most patches are told apart without a copy of their name.
+bool couldBeAnOldName (const juce::String& name, int stemLength)
+{
+    static const auto lengths = []
+    {
+        std::vector<int> all;
+        for (const auto& row : renamedPatches)
+            all.push_back (keyOf (row.oldName).length());
+        return all;
+    }();
+
+    int first = -1, last = -1, i = 0;
+    for (auto p = name.getCharPointer(); i < stemLength && ! p.isEmpty(); ++p, ++i)
+    {
+        if (! p.isWhitespace())
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    const auto trimmed = first < 0 ? 0 : last - first + 1;
+    return std::find (lengths.begin(), lengths.end(), trimmed) != lengths.end();
+}
+
 // The patches a finished renaming read and found to carry none of the old names, each with the
 // stamp it had then, kept beside the library between starts. The renaming runs at every start over
 // every patch: with this record a patch is read again only when it is new or was written since, so
-// a start costs a listing of the library, not a read of it. A record that is missing, damaged or
-// made for other names is as good as an empty one.
+// a start costs a listing of the library, not a read of it. Entries name a file by device and
+// inode: a patch moved to another name keeps what it holds, and the name test sees its new name
+// anyway. A record that is missing, damaged or made for other names is as good as an empty one;
+// an entry for a file that is gone matches nothing, as a new file never has an old file's stamp.
 class CheckedPatchRecord
 {
 public:
@@ -180,41 +208,37 @@ public:
             tamzo::files::FileStamp stamp;
             std::string_view fields (*line);
             if (readNumber (fields, stamp.size) && readNumber (fields, stamp.modifiedNanoseconds)
-                && readNumber (fields, stamp.changedNanoseconds) && readNumber (fields, stamp.inode) && ! fields.empty())
-                checked.emplace (std::string (fields), stamp);
+                && readNumber (fields, stamp.changedNanoseconds) && readNumber (fields, stamp.inode)
+                && readNumber (fields, stamp.device) && fields.empty())
+                checked.emplace (FileKey { stamp.device, stamp.inode }, stamp);
         }
     }
 
-    bool holdsUnchanged (const PatchFile& patch) const
+    bool holdsUnchanged (const tamzo::files::FileStamp& stamp) const
     {
-        const auto found = checked.find (patch.file.getFullPathName().toStdString());
-        return found != checked.end() && found->second == patch.stamp;
+        const auto found = checked.find ({ stamp.device, stamp.inode });
+        return found != checked.end() && found->second == stamp;
     }
 
     // Writes the patches found clean in this run (every one read, those it wrote with their new
-    // stamps), when that differs from what the record held. A record that cannot be written only
-    // makes the next start read the library again.
+    // stamps) when the record lacks one of them or holds many that are gone. A record that cannot
+    // be written only makes the next start read the library again.
     void replaceWith (const std::vector<PatchFile>& patches) const
     {
         const auto recorded = [] (const PatchFile& patch)
-        {
-            if (! patch.candidate || ! patch.storedNameRead)
-                return false;
-            return patch.checkedBefore
-                || (! isOldNameKey (patch.storedNameKey) && ! patch.file.getFullPathName().containsAnyOf ("\r\n"));
-        };
+        { return patch.candidate && patch.storedNameRead && (patch.checkedBefore || ! isOldNameKey (patch.storedNameKey)); };
 
         size_t entries = 0;
-        bool unchanged = true;
+        bool complete = true;
         for (const auto& patch : patches)
         {
             if (recorded (patch))
             {
                 ++entries;
-                unchanged = unchanged && patch.checkedBefore;
+                complete = complete && patch.checkedBefore;
             }
         }
-        if (unchanged && entries == checked.size())
+        if (complete && checked.size() <= 2 * entries + 64)
             return;
 
         auto text = header();
@@ -222,7 +246,7 @@ public:
             if (recorded (patch))
                 text += std::to_string (patch.stamp.size) + ' ' + std::to_string (patch.stamp.modifiedNanoseconds) + ' '
                       + std::to_string (patch.stamp.changedNanoseconds) + ' ' + std::to_string (patch.stamp.inode) + ' '
-                      + patch.file.getFullPathName().toStdString() + '\n';
+                      + std::to_string (patch.stamp.device) + '\n';
 
         tamzo::presets::writeFileVerified (
             file,
@@ -236,13 +260,24 @@ public:
     }
 
 private:
+    struct FileKey
+    {
+        juce::uint64 device, inode;
+        bool operator== (const FileKey& other) const { return device == other.device && inode == other.inode; }
+    };
+
+    struct FileKeyHash
+    {
+        size_t operator() (const FileKey& key) const { return std::hash<juce::uint64>() (key.inode * 31 + key.device); }
+    };
+
     // Names the old names, so that a record made for another table is not trusted.
     static std::string header()
     {
         juce::StringArray keys;
         for (const auto& row : renamedPatches)
             keys.add (keyOf (row.oldName));
-        return "TAMZO checked patch names 1 " + juce::String::toHexString (keys.joinIntoString ("|").hashCode64()).toStdString()
+        return "TAMZO checked patch names 2 " + juce::String::toHexString (keys.joinIntoString ("|").hashCode64()).toStdString()
              + '\n';
     }
 
@@ -256,18 +291,22 @@ private:
         return line;
     }
 
+    // A number and the space after it, or the last number of the line.
     template <typename Number>
     static bool readNumber (std::string_view& fields, Number& value)
     {
         const auto [end, error] = std::from_chars (fields.data(), fields.data() + fields.size(), value);
-        if (error != std::errc() || end == fields.data() + fields.size() || *end != ' ')
+        if (error != std::errc() || end == fields.data())
             return false;
-        fields.remove_prefix ((size_t) (end - fields.data()) + 1);
+        const auto last = end == fields.data() + fields.size();
+        if (! last && *end != ' ')
+            return false;
+        fields.remove_prefix ((size_t) (end - fields.data()) + (last ? 0 : 1));
         return true;
     }
 
     juce::File file;
-    std::unordered_map<std::string, tamzo::files::FileStamp> checked;
+    std::unordered_map<FileKey, tamzo::files::FileStamp, FileKeyHash> checked;
 };
 } // namespace
 
@@ -336,11 +375,13 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
     {
         const auto name = file.getFileName();
         const auto dot = name.lastIndexOfChar ('.');
-        const auto nameKey = keyOf (dot > 0 ? name.substring (0, dot) : name);
+        const auto nameKey = couldBeAnOldName (name, dot > 0 ? dot : name.length())
+                                 ? keyOf (dot > 0 ? name.substring (0, dot) : name)
+                                 : juce::String();
         patches.push_back ({ std::move (file), stamp, nameKey, {}, false, ! name.startsWithChar ('.') });
 
         // Read before and found to carry no old name: unless written since, it still carries none.
-        if (record.holdsUnchanged (patches.back()))
+        if (record.holdsUnchanged (stamp))
             patches.back().storedNameRead = patches.back().checkedBefore = true;
     }
 

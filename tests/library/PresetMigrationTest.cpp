@@ -103,10 +103,14 @@ TEST_F (PresetMigration, MatchesNamesIgnoringCaseAndFilesTheTargetUnderTheCleane
 {
     const auto byFileName = writePatch ("dark-thud.tamzopreset", makePatchXml ("Something Else"));
     const auto byStoredName = writePatch ("Sub/whatever.tamzopreset", makePatchXml ("909 house standard"));
+    const auto byPaddedName = writePatch ("Sub/ \tCasiotone toy Funk .tamzopreset", makePatchXml ("Something Else"));
     makeProcessor();
 
     EXPECT_FALSE (byFileName.exists());
     EXPECT_FALSE (byStoredName.exists());
+    EXPECT_FALSE (byPaddedName.exists());
+    EXPECT_EQ (read (patchFolder().getChildFile ("USUAL SUSPECTS/CASIOTONE-ALONE.tamzopreset")).getProperty ("presetName").toString(),
+               "CASIOTONE ALONE");
     const auto boom = read (patchFolder().getChildFile ("PHAT AND NASTY/TOM-TOM-BOOM.tamzopreset"));
     EXPECT_EQ (boom.getProperty ("presetName").toString(), "TOM TOM BOOM");
     EXPECT_EQ (boom.getProperty ("presetCategory").toString(), "PHAT AND NASTY");

@@ -1,5 +1,11 @@
 #include "library/LibraryFiles.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <string>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,18 +18,54 @@ bool statFollowing (const juce::File& file, struct stat& info)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
+FileStamp stampOf (const struct stat& info)
+{
+    return { (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
+             (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec,
+             (juce::uint64) info.st_ino,
+             (juce::uint64) info.st_dev };
+}
+
 bool isLink (const juce::File& file)
 {
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
+// Whether a directory entry's name ends in one of `extensions` (lower-cased, with the dot), as
+// hasExtension would judge the file: asked of the raw name, so that a library of thousands of
+// documents is listed without a string made for each name first. Names with bytes beyond ASCII
+// are left to hasExtension, whose comparison knows more of Unicode than this one.
+enum class NameTest { wanted, unwanted, askTheFile };
+
+NameTest testName (const char* name, const std::vector<std::string>& extensions)
+{
+    if (extensions.empty())
+        return NameTest::wanted;
+
+    const auto* dot = std::strrchr (name, '.');
+    if (dot == nullptr)
+        return NameTest::unwanted;
+
+    std::string extension (dot);
+    for (auto& c : extension)
+    {
+        if ((unsigned char) c >= 0x80)
+            return NameTest::askTheFile;
+        c = (char) std::tolower ((unsigned char) c);
+    }
+    return std::find (extensions.begin(), extensions.end(), extension) != extensions.end() ? NameTest::wanted
+                                                                                         : NameTest::unwanted;
+}
+
 // A folder reached through a link is listed only when its own first level holds a file the
 // listing wants: a link into an unrelated tree (User/usr -> /usr) then costs one directory read,
 // not a walk of everything below it. Only names that could matter are asked about: a file the
 // listing does not want is never looked at, and a possible folder only when it will be entered.
-void listInto (const juce::File& folder, const juce::StringArray& extensions, bool recursive,
-               int depthLeft, bool reachedThroughLink, VisitedFolders& visitedFolders, std::vector<juce::File>& out)
+void listInto (const juce::File& folder, const juce::StringArray& extensions, const std::vector<std::string>& lowerExtensions,
+               bool recursive, int depthLeft, bool reachedThroughLink, VisitedFolders& visitedFolders,
+               std::vector<std::pair<juce::File, FileStamp>>& out)
 {
     if (! visitedFolders.firstVisit (folder))
         return;
@@ -32,34 +74,45 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, bo
     if (dir == nullptr)
         return;
 
+    // Children are named by joining the folder's path and the name as the directory gives it: a
+    // name is never read as a path of its own ("~x" is a file called "~x" here, not one in the home
+    // folder, and "a\\b" is not "a/b").
+    const auto prefix = folder.getFullPathName().trimCharactersAtEnd ("/") + "/";
+    const auto childOf = [&prefix] (const char* name)
+    { return juce::File::createFileWithoutCheckingPath (prefix + juce::String::fromUTF8 (name)); };
+
     const bool entersFolders = recursive && depthLeft > 0;
-    std::vector<juce::File> found;
+    std::vector<std::pair<juce::File, FileStamp>> found;
     std::vector<std::pair<juce::File, unsigned char>> possibleFolders;
     while (auto* entry = ::readdir (dir))
     {
-        const auto name = juce::String::fromUTF8 (entry->d_name);
-        if (name == "." || name == "..")
+        const auto* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
             continue;
 
         const auto type = entry->d_type;
-        const auto child = folder.getChildFile (name);
-        if (extensions.isEmpty() || hasExtension (child, extensions))
+        auto test = testName (name, lowerExtensions);
+        if (test == NameTest::askTheFile)
+            test = hasExtension (childOf (name), extensions) ? NameTest::wanted : NameTest::unwanted;
+
+        if (test == NameTest::wanted)
         {
+            // Asked of the open folder, so the kernel does not walk the whole path for each name.
             struct stat info {};
-            if (type == DT_DIR || ! statFollowing (child, info))
+            if (type == DT_DIR || ::fstatat (::dirfd (dir), name, &info, 0) != 0)
             {
                 if (type == DT_DIR && entersFolders)
-                    possibleFolders.emplace_back (child, type);
+                    possibleFolders.emplace_back (childOf (name), type);
                 continue;
             }
             if (S_ISREG (info.st_mode))
-                found.push_back (child);
+                found.emplace_back (childOf (name), stampOf (info));
             else if (S_ISDIR (info.st_mode) && entersFolders)
-                possibleFolders.emplace_back (child, type);
+                possibleFolders.emplace_back (childOf (name), type);
         }
         else if (entersFolders && (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN))
         {
-            possibleFolders.emplace_back (child, type);
+            possibleFolders.emplace_back (childOf (name), type);
         }
     }
     ::closedir (dir);
@@ -70,7 +123,7 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, bo
         visitedFolders.forget (folder);
         return;
     }
-    out.insert (out.end(), found.begin(), found.end());
+    out.insert (out.end(), std::make_move_iterator (found.begin()), std::make_move_iterator (found.end()));
 
     for (const auto& [sub, type] : possibleFolders)
     {
@@ -78,7 +131,8 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, bo
         if (type != DT_DIR && ! (statFollowing (sub, info) && S_ISDIR (info.st_mode)))
             continue;
         const bool throughLink = type == DT_LNK || (type == DT_UNKNOWN && isLink (sub));
-        listInto (sub, extensions, recursive, depthLeft - 1, reachedThroughLink || throughLink, visitedFolders, out);
+        listInto (sub, extensions, lowerExtensions, recursive, depthLeft - 1, reachedThroughLink || throughLink,
+                  visitedFolders, out);
     }
 }
 } // namespace
@@ -98,16 +152,39 @@ void VisitedFolders::forget (const juce::File& folder)
         folders.erase ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino });
 }
 
-std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArray& extensions,
-                                   bool recursive, int maxDepth)
+std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::File& root, const juce::StringArray& extensions,
+                                                                   bool recursive, int maxDepth)
 {
-    std::vector<juce::File> out;
+    std::vector<std::pair<juce::File, FileStamp>> out;
     if (root.getFullPathName().isEmpty())
         return out;
 
+    std::vector<std::string> lowerExtensions;
+    for (const auto& extension : extensions)
+        lowerExtensions.push_back (extension.toLowerCase().toStdString());
+
     VisitedFolders visitedFolders;
-    listInto (root, extensions, recursive, maxDepth, false, visitedFolders, out);
+    listInto (root, extensions, lowerExtensions, recursive, maxDepth, false, visitedFolders, out);
     return out;
+}
+
+std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArray& extensions,
+                                   bool recursive, int maxDepth)
+{
+    auto listed = listFilesWithStamps (root, extensions, recursive, maxDepth);
+    std::vector<juce::File> out;
+    out.reserve (listed.size());
+    for (auto& [file, stamp] : listed)
+        out.push_back (std::move (file));
+    return out;
+}
+
+std::optional<FileStamp> regularFileStamp (const juce::File& file)
+{
+    struct stat info {};
+    if (! statFollowing (file, info) || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+    return stampOf (info);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

@@ -43,6 +43,34 @@ std::vector<juce::File> listFiles (const juce::File& root,
                                    bool recursive = true,
                                    int maxDepth = maxListingDepth);
 
+// What the file system says of a file without opening it. Two equal stamps mean the same file,
+// neither written, replaced nor renamed in between (each of those changes its status-change
+// time, which no program can set back).
+struct FileStamp
+{
+    juce::int64 size = 0;
+    juce::int64 modifiedNanoseconds = 0;
+    juce::int64 changedNanoseconds = 0;
+    juce::uint64 inode = 0;
+    juce::uint64 device = 0;
+
+    bool operator== (const FileStamp& other) const
+    {
+        return size == other.size && modifiedNanoseconds == other.modifiedNanoseconds
+            && changedNanoseconds == other.changedNanoseconds && inode == other.inode && device == other.device;
+    }
+    bool operator!= (const FileStamp& other) const { return ! operator== (other); }
+};
+
+// listFiles, with each file's stamp at the time it was listed (following links), in the same order.
+std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::File& root,
+                                                                   const juce::StringArray& extensions,
+                                                                   bool recursive = true,
+                                                                   int maxDepth = maxListingDepth);
+
+// The stamp of a regular file (following links); nothing for anything else.
+std::optional<FileStamp> regularFileStamp (const juce::File& file);
+
 // True when both name the same file system object (device and inode), following links; when either
 // does not exist, when their full paths are equal. Case matters, as it does to the file system here.
 bool isSameFile (const juce::File& a, const juce::File& b);

@@ -71,7 +71,78 @@ juce::ValueTree findInFactoryList (const std::vector<FactoryPreset>& factory, Pr
     }
     return {};
 }
+
+std::vector<juce::File> sortedUserFiles (const juce::File& folder, PresetFileType type)
+{
+    // Sorted as the index build sorts, so both settle on the same file when two share an id.
+    auto files = tamzo::files::listFiles (folder, tamzo::presets::presetFileExtensions (type));
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
+// The whole document, when its id is the one asked for.
+juce::ValueTree readIfCarrying (const juce::File& file, const juce::Identifier& key, const juce::String& id)
+{
+    auto tree = tamzo::state::parseStateTree (tamzo::state::readStateDocumentText (file));
+    return tree.isValid() && tree[key].toString() == id ? tree : juce::ValueTree();
+}
 } // namespace
+
+struct TamzoPresetManager::FolderLookupBurst::Listing
+{
+    const TamzoPresetManager* manager = nullptr;
+    Listing* outer = nullptr;
+
+    // By kind, once its folder was listed: the files by the id their root element carries, each
+    // id's files in the order the folder search takes them.
+    std::array<std::optional<std::map<juce::String, std::vector<juce::File>>>, 4> filesById;
+
+    const std::vector<juce::File>& filesCarrying (PresetFileType type, const juce::File& folder, const juce::String& id)
+    {
+        auto& byId = filesById[(size_t) type];
+        if (! byId.has_value())
+        {
+            byId.emplace();
+            const auto key = tamzo::presets::assetIdKey (type);
+            for (const auto& file : sortedUserFiles (folder, type))
+                if (const auto root = tamzo::state::readStateXmlRootElement (file))
+                    if (const auto carried = root->getStringAttribute (key); carried.isNotEmpty())
+                        (*byId)[carried].push_back (file);
+        }
+
+        static const std::vector<juce::File> none;
+        const auto found = byId->find (id);
+        return found != byId->end() ? found->second : none;
+    }
+};
+
+namespace
+{
+// Bursts nest; each thread sees only its own.
+thread_local TamzoPresetManager::FolderLookupBurst::Listing* innermostBurst = nullptr;
+
+TamzoPresetManager::FolderLookupBurst::Listing* burstOf (const TamzoPresetManager& manager)
+{
+    for (auto* burst = innermostBurst; burst != nullptr; burst = burst->outer)
+        if (burst->manager == &manager)
+            return burst;
+    return nullptr;
+}
+} // namespace
+
+TamzoPresetManager::FolderLookupBurst::FolderLookupBurst (const TamzoPresetManager& manager)
+    : listing (std::make_unique<Listing>())
+{
+    listing->manager = &manager;
+    listing->outer = innermostBurst;
+    innermostBurst = listing.get();
+}
+
+TamzoPresetManager::FolderLookupBurst::~FolderLookupBurst()
+{
+    innermostBurst = listing->outer;
+}
 
 juce::ValueTree TamzoPresetManager::findAssetState (PresetFileType type, const juce::String& id,
                                                     juce::File* fileOut, bool* isFactoryOut) const
@@ -95,17 +166,24 @@ juce::ValueTree TamzoPresetManager::findAssetState (PresetFileType type, const j
             return found;
 
     const auto folder = getUserPresetDirectory (type);
-    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+    const auto key = tamzo::presets::assetIdKey (type);
+    if (auto* burst = burstOf (*this); burst != nullptr && tamzo::files::isFolder (folder))
     {
-        // Sorted as the index build sorts, so both settle on the same file when two share an id.
-        auto files = tamzo::files::listFiles (folder, tamzo::presets::presetFileExtensions (type));
-        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-
+        for (const auto& file : burst->filesCarrying (type, folder, id))
+        {
+            if (auto tree = readIfCarrying (file, key, id); tree.isValid())
+            {
+                if (fileOut != nullptr)
+                    *fileOut = file;
+                return tree;
+            }
+        }
+    }
+    else if (tamzo::files::isFolder (folder))
+    {
         // The id is a root attribute: only the document that carries it is parsed whole, which
         // makes the search read a folder of full sequences many times faster.
-        const auto key = tamzo::presets::assetIdKey (type);
-        for (const auto& file : files)
+        for (const auto& file : sortedUserFiles (folder, type))
         {
             const auto text = tamzo::state::readStateDocumentText (file);
             const auto root = tamzo::state::parseStateXmlRootElement (text);

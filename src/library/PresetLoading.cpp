@@ -85,6 +85,7 @@ juce::Result TamzoPresetManager::loadUserPreset (const juce::File& file, PresetF
         case PresetFileType::Patch:
         default:
         {
+            const FolderLookupBurst burst (*this);
             const auto resolved = resolvePatchState (tree);
             if (! processor.applyStateSnapshot (resolved, notifyHost))
                 return failWithPath ("Preset file is not a valid TAMZO preset: ", file);
@@ -139,6 +140,7 @@ juce::Result TamzoPresetManager::applyKitState (const juce::ValueTree& kit) cons
     if (! kit.hasType (ids::root))
         return invalid;
 
+    const FolderLookupBurst burst (*this);
     const auto resolved = resolveKitState (kit);
     const auto merged = presets::mergeSnapshotForPresetType (processor.captureCurrentStateSnapshot(), resolved,
                                                              PresetFileType::Kit);
@@ -211,6 +213,7 @@ bool TamzoPresetManager::loadFactoryPreset (int factoryIndex, bool notifyHost) c
         || (size_t) factoryIndex >= factoryPresets.size())
         return false;
 
+    const FolderLookupBurst burst (*this);
     const auto& entry = factoryPresets[(size_t) factoryIndex];
     const auto resolved = resolvePatchState (entry.state);
     if (! processor.applyStateSnapshot (resolved, notifyHost))
@@ -225,6 +228,9 @@ void TamzoPresetManager::loadInitialPreset() const
     if (! hasInitPreset())
         return;
 
+    // Runs in every construction: with no index yet, each of the patch's links would walk its
+    // user folder again.
+    const FolderLookupBurst burst (*this);
     const auto& entry = factoryPresets[(size_t) initPresetIndex];
     const auto resolved = resolvePatchState (entry.state);
     if (! processor.applyStateSnapshot (resolved, false))

@@ -8,6 +8,11 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -108,10 +113,12 @@ juce::String keyOf (const juce::String& name)
 struct PatchFile
 {
     juce::File file;
+    tamzo::files::FileStamp stamp;
     juce::String nameKey;
     juce::String storedNameKey;
     bool storedNameRead = false;
     bool candidate = false;
+    bool checkedBefore = false; // the record holds it with this stamp
 
     bool matches (const juce::String& key)
     {
@@ -120,15 +127,186 @@ struct PatchFile
         if (nameKey == key)
             return true;
 
-        if (! storedNameRead)
-        {
-            storedNameRead = true;
-            const auto root = tamzo::state::readStateXmlRootElement (file);
-            if (root != nullptr && root->hasTagName (ids::root.toString()))
-                storedNameKey = keyOf (root->getStringAttribute (ids::presetName));
-        }
+        readStoredName();
         return storedNameKey.isNotEmpty() && storedNameKey == key;
     }
+
+    void readStoredName()
+    {
+        if (storedNameRead)
+            return;
+
+        storedNameRead = true;
+        const auto root = tamzo::state::readStateXmlRootElement (file);
+        if (root != nullptr && root->hasTagName (ids::root.toString()))
+            storedNameKey = keyOf (root->getStringAttribute (ids::presetName));
+    }
+};
+bool isOldNameKey (const juce::String& key)
+{
+    static const auto oldKeys = []
+    {
+        juce::StringArray keys;
+        for (const auto& row : renamedPatches)
+            keys.add (keyOf (row.oldName));
+        return keys;
+    }();
+    return key.isNotEmpty() && oldKeys.contains (key);
+}
+
+// False when the first `stemLength` characters of `name`, trimmed as keyOf trims, are not as many
+// as any old name has: most patches are told apart without a copy of their name.
+bool couldBeAnOldName (const juce::String& name, int stemLength)
+{
+    static const auto lengths = []
+    {
+        std::vector<int> all;
+        for (const auto& row : renamedPatches)
+            all.push_back (keyOf (row.oldName).length());
+        return all;
+    }();
+
+    int first = -1, last = -1, i = 0;
+    for (auto p = name.getCharPointer(); i < stemLength && ! p.isEmpty(); ++p, ++i)
+    {
+        if (! p.isWhitespace())
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    const auto trimmed = first < 0 ? 0 : last - first + 1;
+    return std::find (lengths.begin(), lengths.end(), trimmed) != lengths.end();
+}
+
+// The patches a finished renaming read and found to carry none of the old names, each with the
+// stamp it had then, kept beside the library between starts. The renaming runs at every start over
+// every patch: with this record a patch is read again only when it is new or was written since, so
+// a start costs a listing of the library, not a read of it. Entries name a file by device and
+// inode: a patch moved to another name keeps what it holds, and the name test sees its new name
+// anyway. A record that is missing, damaged or made for other names is as good as an empty one;
+// an entry for a file that is gone matches nothing, as a new file never has an old file's stamp.
+class CheckedPatchRecord
+{
+public:
+    explicit CheckedPatchRecord (juce::File recordFile) : file (std::move (recordFile))
+    {
+        constexpr juce::int64 largestRecord = 64 << 20;
+        if (! tamzo::files::isRegularFile (file) || file.getSize() > largestRecord)
+            return;
+
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            return;
+        std::string_view rest (static_cast<const char*> (data.getData()), data.getSize());
+        if (takeLine (rest).value_or (std::string_view()) != std::string_view (header()).substr (0, header().size() - 1))
+            return;
+
+        while (const auto line = takeLine (rest))
+        {
+            tamzo::files::FileStamp stamp;
+            std::string_view fields (*line);
+            if (readNumber (fields, stamp.size) && readNumber (fields, stamp.modifiedNanoseconds)
+                && readNumber (fields, stamp.changedNanoseconds) && readNumber (fields, stamp.inode)
+                && readNumber (fields, stamp.device) && fields.empty())
+                checked.emplace (FileKey { stamp.device, stamp.inode }, stamp);
+        }
+    }
+
+    bool holdsUnchanged (const tamzo::files::FileStamp& stamp) const
+    {
+        const auto found = checked.find ({ stamp.device, stamp.inode });
+        return found != checked.end() && found->second == stamp;
+    }
+
+    // Writes the patches found clean in this run (every one read, those it wrote with their new
+    // stamps) when the record lacks one of them or holds many that are gone. A record that cannot
+    // be written only makes the next start read the library again.
+    void replaceWith (const std::vector<PatchFile>& patches) const
+    {
+        const auto recorded = [] (const PatchFile& patch)
+        { return patch.candidate && patch.storedNameRead && (patch.checkedBefore || ! isOldNameKey (patch.storedNameKey)); };
+
+        size_t entries = 0;
+        bool complete = true;
+        for (const auto& patch : patches)
+        {
+            if (recorded (patch))
+            {
+                ++entries;
+                complete = complete && patch.checkedBefore;
+            }
+        }
+        if (complete && checked.size() <= 2 * entries + 64)
+            return;
+
+        auto text = header();
+        for (const auto& patch : patches)
+            if (recorded (patch))
+                text += std::to_string (patch.stamp.size) + ' ' + std::to_string (patch.stamp.modifiedNanoseconds) + ' '
+                      + std::to_string (patch.stamp.changedNanoseconds) + ' ' + std::to_string (patch.stamp.inode) + ' '
+                      + std::to_string (patch.stamp.device) + '\n';
+
+        tamzo::presets::writeFileVerified (
+            file,
+            [&text] (const juce::File& temporary)
+            {
+                juce::FileOutputStream out (temporary);
+                return out.openedOk() && out.write (text.data(), text.size()) && (out.flush(), out.getStatus().wasOk());
+            },
+            [&text] (const juce::File& temporary)
+            { return tamzo::presets::fileHoldsExactly (temporary, text.data(), text.size()); });
+    }
+
+private:
+    struct FileKey
+    {
+        juce::uint64 device, inode;
+        bool operator== (const FileKey& other) const { return device == other.device && inode == other.inode; }
+    };
+
+    struct FileKeyHash
+    {
+        size_t operator() (const FileKey& key) const { return std::hash<juce::uint64>() (key.inode * 31 + key.device); }
+    };
+
+    // Names the old names, so that a record made for another table is not trusted.
+    static std::string header()
+    {
+        juce::StringArray keys;
+        for (const auto& row : renamedPatches)
+            keys.add (keyOf (row.oldName));
+        return "TAMZO checked patch names 2 " + juce::String::toHexString (keys.joinIntoString ("|").hashCode64()).toStdString()
+             + '\n';
+    }
+
+    static std::optional<std::string_view> takeLine (std::string_view& rest)
+    {
+        const auto end = rest.find ('\n');
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const auto line = rest.substr (0, end);
+        rest.remove_prefix (end + 1);
+        return line;
+    }
+
+    // A number and the space after it, or the last number of the line.
+    template <typename Number>
+    static bool readNumber (std::string_view& fields, Number& value)
+    {
+        const auto [end, error] = std::from_chars (fields.data(), fields.data() + fields.size(), value);
+        if (error != std::errc() || end == fields.data())
+            return false;
+        const auto last = end == fields.data() + fields.size();
+        if (! last && *end != ' ')
+            return false;
+        fields.remove_prefix ((size_t) (end - fields.data()) + (last ? 0 : 1));
+        return true;
+    }
+
+    juce::File file;
+    std::unordered_map<FileKey, tamzo::files::FileStamp, FileKeyHash> checked;
 };
 } // namespace
 
@@ -187,9 +365,28 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
     if (! isFolder (patchDir))
         return juce::Result::ok();
 
+    // Beside the product's "Presets" folder, where no listing of the library looks.
+    const CheckedPatchRecord record (patchDir.getParentDirectory().getParentDirectory().getChildFile (".checked-patch-names"));
+
+    auto listed = tamzo::files::listFilesWithStamps (patchDir, { ".tamzopreset" });
     std::vector<PatchFile> patches;
-    for (const auto& file : tamzo::files::listFiles (patchDir, { ".tamzopreset" }))
-        patches.push_back ({ file, keyOf (file.getFileNameWithoutExtension()), {}, false, ! file.isHidden() });
+    patches.reserve (listed.size());
+    for (auto& [file, stamp] : listed)
+    {
+        const auto name = file.getFileName();
+        const auto dot = name.lastIndexOfChar ('.');
+        const auto nameKey = couldBeAnOldName (name, dot > 0 ? dot : name.length())
+                                 ? keyOf (dot > 0 ? name.substring (0, dot) : name)
+                                 : juce::String();
+        patches.push_back ({ std::move (file), stamp, nameKey, {}, false, ! name.startsWithChar ('.') });
+
+        // Read before and found to carry no old name: unless written since, it still carries none.
+        if (record.holdsUnchanged (stamp))
+            patches.back().storedNameRead = patches.back().checkedBefore = true;
+    }
+
+    // What the renaming writes, with the stamps it leaves; not among the sources of later rows.
+    std::vector<PatchFile> writtenPatches;
 
     for (const auto& row : renamedPatches)
     {
@@ -228,6 +425,18 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
         {
             return juce::Result::fail ("Could not write migrated preset: " + target.getFullPathName());
         }
+        else
+        {
+            // Rewritten in place, or a new file (which the listing did not hold).
+            const auto written = tamzo::files::regularFileStamp (target);
+            if (targetIsSource)
+            {
+                found->stamp = written.value_or (tamzo::files::FileStamp {});
+                found->checkedBefore = false;
+            }
+            else if (written.has_value())
+                writtenPatches.push_back ({ target, *written, {}, keyOf (row.newName), true, ! target.isHidden() });
+        }
 
         found->storedNameKey = keyOf (row.newName);
         found->storedNameRead = true;
@@ -239,5 +448,10 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
         }
     }
 
+    for (auto& patch : patches)
+        if (patch.candidate)
+            patch.readStoredName();
+    patches.insert (patches.end(), writtenPatches.begin(), writtenPatches.end());
+    record.replaceWith (patches);
     return juce::Result::ok();
 }

@@ -285,6 +285,25 @@ public:
     juce::ValueTree findAssetState (PresetFileType type, const juce::String& id,
                                     juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
 
+    // While one lives, the lookups findAssetState makes on this thread for this manager list each
+    // user folder and read the ids of its documents once between them, instead of once per lookup.
+    // For a burst of lookups during which nothing writes to the library, such as the start-up
+    // patch's kit, nine drums and sequence: a folder of odd or many files is then walked once.
+    class FolderLookupBurst
+    {
+    public:
+        explicit FolderLookupBurst (const TamzoPresetManager& manager);
+        ~FolderLookupBurst();
+
+        FolderLookupBurst (const FolderLookupBurst&) = delete;
+        FolderLookupBurst& operator= (const FolderLookupBurst&) = delete;
+
+        struct Listing;
+
+    private:
+        std::unique_ptr<Listing> listing;
+    };
+
     // A copy of `kit` whose referenced lanes hold the voices of their drum assets.
     juce::ValueTree resolveKitState (const juce::ValueTree& kit) const;
 

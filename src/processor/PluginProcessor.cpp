@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <type_traits>
 
 
@@ -78,11 +80,27 @@ PLOVEKAudioProcessor::PLOVEKAudioProcessor()
     if (isStandaloneWrapper())
         seedStandaloneStateFile (*manager);
 
-    manager->migrateNamedUserFullPresets();
+    // The renaming of old patches reads and writes patch documents only, which neither the factory
+    // list nor the start-up sound looks at: it runs beside them, and the processor is ready only
+    // once it is done. It lists the whole library, so with thousands of patches this halves what a
+    // host waits for.
+    std::future<juce::Result> renaming;
+    try
+    {
+        renaming = std::async (std::launch::async, [&renamer = *manager] { return renamer.migrateNamedUserFullPresets(); });
+    }
+    catch (const std::system_error&)
+    {
+        manager->migrateNamedUserFullPresets();
+    }
+
     manager->initialiseFactoryPresets();
     presetManager = std::move (manager);
 
     presetManager->loadInitialPreset();
+
+    if (renaming.valid())
+        renaming.wait();
 }
 
 PLOVEKAudioProcessor::~PLOVEKAudioProcessor()

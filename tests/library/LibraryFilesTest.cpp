@@ -56,6 +56,26 @@ TEST_F (LibraryFiles, ListsMatchingRegularFilesIgnoringExtensionCaseAndIncluding
     EXPECT_TRUE (tamzo::files::listFiles (home.folder().getChildFile ("missing"), {}).empty());
 }
 
+TEST_F (LibraryFiles, ANameIsNeverReadAsAPath)
+{
+    // Names the framework would take for a path of their own when joined to a folder.
+    const auto folder = home.folder().getChildFile ("lib");
+    for (const char* name : { "~home.tamzokit", "back\\slash.tamzokit" })
+    {
+        const auto path = folder.getFullPathName() + "/" + name;
+        folder.createDirectory();
+        EXPECT_TRUE (juce::File::createFileWithoutCheckingPath (path).replaceWithText ("x"));
+    }
+
+    const auto listed = tamzo::files::listFilesWithStamps (folder, { ".tamzokit" });
+    ASSERT_EQ (listed.size(), 2u);
+    for (const auto& [file, stamp] : listed)
+    {
+        EXPECT_EQ (file.getParentDirectory(), folder) << file.getFullPathName();
+        EXPECT_EQ (tamzo::files::regularFileStamp (file), stamp) << file.getFullPathName();
+    }
+}
+
 TEST_F (LibraryFiles, ALinkLoopEndsAndEachRealFileIsListedOnce)
 {
     make ("lib/one.tamzopreset");

@@ -112,6 +112,68 @@ TEST_F (LinkResolving, FindingAnAssetGoesIndexThenFolderThenFactory)
     EXPECT_FALSE (isFactory);
 }
 
+TEST_F (LinkResolving, ABurstOfLookupsFindsWhatEachLookupFindsAlone)
+{
+    setFactoryPatches ({ makeFactoryPatch ("ZERO", "zero", 0.3) });
+
+    // Two kits share an id (the path sorting first wins); a document whose root carries an id but
+    // whose body is broken gives way to the next one carrying it; drums sit in lane folders.
+    writeAsset (Type::Kit, "B.tamzokit", makeKit ("shared-kit", 0.2));
+    writeAsset (Type::Kit, "a.tamzokit", makeKit ("shared-kit", 0.1));
+    userFolder (Type::Kit).getChildFile ("0-broken.tamzokit").replaceWithText ("<PLOVEKState kitId=\"broken-kit\"><Voice");
+    writeAsset (Type::Kit, "Z.tamzokit", makeKit ("broken-kit", 0.4));
+    writeAsset (Type::Kit, "Factory.tamzokit", makeKit ("zero-kit", 0.7));
+    writeAsset (Type::Kit, "Spaced.tamzokit", makeKit ("spaced-kit", 0.8));
+    writeAsset (Type::Drum, "HH/Hat.drum", makeDrum ("user-drum-hat", 2, 0.9));
+    writeAsset (Type::Drum, "Snare/Hat again.tamzodrum", makeDrum ("user-drum-hat", 1, 0.5));
+    writeAsset (Type::Sequence, "Seq.tamzoseq", makeSequence ("user-sequence-s", 97.0));
+
+    const std::pair<Type, juce::String> lookups[] = {
+        { Type::Kit, "shared-kit" },     { Type::Kit, "broken-kit" },      { Type::Kit, "zero-kit" },
+        { Type::Kit, " spaced-kit" },     { Type::Kit, "nowhere-kit" },     { Type::Drum, "user-drum-hat" },
+        { Type::Drum, tamzo::presets::makeFactoryDrumAssetId ("zero-kit", 3) }, { Type::Sequence, "user-sequence-s" }, { Type::Sequence, "zero-sequence" },
+        { Type::Sequence, "" },
+    };
+
+    struct Found
+    {
+        juce::ValueTree tree;
+        juce::File file;
+        bool isFactory = false;
+    };
+    const auto lookUp = [this] (Type type, const juce::String& id)
+    {
+        Found found;
+        found.tree = manager.findAssetState (type, id, &found.file, &found.isFactory);
+        return found;
+    };
+
+    std::vector<Found> alone;
+    for (const auto& [type, id] : lookups)
+        alone.push_back (lookUp (type, id));
+
+    const TamzoPresetManager::FolderLookupBurst burst (manager);
+    for (size_t i = 0; i < std::size (lookups); ++i)
+    {
+        const auto& [type, id] = lookups[i];
+        for (int time = 0; time < 2; ++time)
+        {
+            const auto inBurst = lookUp (type, id);
+            EXPECT_EQ (inBurst.tree.isValid(), alone[i].tree.isValid()) << id;
+            EXPECT_TRUE (inBurst.tree.isEquivalentTo (alone[i].tree)) << id;
+            EXPECT_EQ (inBurst.file, alone[i].file) << id;
+            EXPECT_EQ (inBurst.isFactory, alone[i].isFactory) << id;
+        }
+    }
+
+    EXPECT_DOUBLE_EQ (markOf (alone[0].tree, 0), 0.1);
+    EXPECT_EQ (alone[1].file.getFileName(), "Z.tamzokit");
+    EXPECT_EQ (alone[2].file.getFileName(), "Factory.tamzokit");
+    EXPECT_FALSE (alone[3].tree.isValid());
+    EXPECT_EQ (alone[5].file.getFileName(), "Hat.drum");
+    EXPECT_TRUE (alone[6].isFactory);
+}
+
 TEST_F (LinkResolving, AStaleIndexEntryFallsBackToTheFolder)
 {
     const auto kitFile = writeAsset (Type::Kit, "A.tamzokit", makeKit ("user-kit-a", 0.2));

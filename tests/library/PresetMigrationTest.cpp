@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using tamzo::test::makePatchXml;
@@ -11,7 +13,12 @@ using tamzo::test::makeProcessor;
 
 class PresetMigration : public tamzo::test::ProcessorTest
 {
-protected:
+public:
+    juce::File checkedPatchRecord() const
+    {
+        return home.folder().getChildFile (".config/Quillow Audio/TAMZO/.checked-patch-names");
+    }
+
     juce::File patchFolder() const
     {
         return home.folder().getChildFile (".config/Quillow Audio/TAMZO/Presets/User");
@@ -96,10 +103,14 @@ TEST_F (PresetMigration, MatchesNamesIgnoringCaseAndFilesTheTargetUnderTheCleane
 {
     const auto byFileName = writePatch ("dark-thud.tamzopreset", makePatchXml ("Something Else"));
     const auto byStoredName = writePatch ("Sub/whatever.tamzopreset", makePatchXml ("909 house standard"));
+    const auto byPaddedName = writePatch ("Sub/ \tCasiotone toy Funk .tamzopreset", makePatchXml ("Something Else"));
     makeProcessor();
 
     EXPECT_FALSE (byFileName.exists());
     EXPECT_FALSE (byStoredName.exists());
+    EXPECT_FALSE (byPaddedName.exists());
+    EXPECT_EQ (read (patchFolder().getChildFile ("USUAL SUSPECTS/CASIOTONE-ALONE.tamzopreset")).getProperty ("presetName").toString(),
+               "CASIOTONE ALONE");
     const auto boom = read (patchFolder().getChildFile ("PHAT AND NASTY/TOM-TOM-BOOM.tamzopreset"));
     EXPECT_EQ (boom.getProperty ("presetName").toString(), "TOM TOM BOOM");
     EXPECT_EQ (boom.getProperty ("presetCategory").toString(), "PHAT AND NASTY");
@@ -180,6 +191,61 @@ TEST_F (PresetMigration, AnIdenticalTargetOnlyRemovesTheSource)
 
     EXPECT_FALSE (source.exists());
     EXPECT_EQ (read (target).getProperty ("presetName").toString(), "ZERO");
+}
+
+TEST_F (PresetMigration, APatchWrittenSinceTheLastStartIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File (PresetMigration&, const juce::File& kept)> change;
+    };
+    const Case cases[] = {
+        { "rewritten in place at the same size and time",
+          [] (PresetMigration&, const juce::File& kept)
+          {
+              const auto time = kept.getLastModificationTime();
+              juce::FileOutputStream out (kept);
+              EXPECT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk());
+              out.writeText (makePatchXml ("STOMP"), false, false, nullptr);
+              out.flush();
+              EXPECT_TRUE (kept.setLastModificationTime (time));
+              return kept;
+          } },
+        { "replaced by another file",
+          [] (PresetMigration& test, const juce::File& kept)
+          {
+              const auto other = test.writePatch ("Mine/other.txt", makePatchXml ("STOMP"));
+              EXPECT_TRUE (other.moveFileTo (kept));
+              return kept;
+          } },
+        { "new", [] (PresetMigration& test, const juce::File&) { return test.writePatch ("Mine/new.tamzopreset", makePatchXml ("Stomp")); } },
+        { "after a damaged record",
+          [] (PresetMigration& test, const juce::File&)
+          {
+              const auto record = test.checkedPatchRecord();
+              EXPECT_TRUE (record.existsAsFile());
+              record.replaceWithText ("TAMZO checked patch names 1 0\n12 x y \n\n\n");
+              return test.writePatch ("Mine/after.tamzopreset", makePatchXml ("STOMP"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        patchFolder().deleteRecursively();
+        const auto kept = writePatch ("Mine/kept.tamzopreset", makePatchXml ("ABCDE"));
+        writePatch ("Mine/also kept.tamzopreset", makePatchXml ("Also mine"));
+        makeProcessor();
+        ASSERT_TRUE (kept.existsAsFile()) << c.what;
+
+        const auto changed = c.change (*this, kept);
+        makeProcessor();
+
+        EXPECT_FALSE (changed.exists()) << c.what;
+        EXPECT_EQ (read (patchFolder().getChildFile ("PHAT AND NASTY/ZERO.tamzopreset")).getProperty ("presetName").toString(),
+                   "ZERO") << c.what;
+        EXPECT_TRUE (patchFolder().getChildFile ("Mine/also kept.tamzopreset").existsAsFile()) << c.what;
+    }
 }
 
 TEST_F (PresetMigration, HiddenFilesAreNotMigrated)

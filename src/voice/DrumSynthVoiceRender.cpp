@@ -899,19 +899,57 @@ template <dirt::Path path, typename Math>
         // Stage 5: the square bank of the metal voices, read before its phases move.
         if (isMetal)
         {
+            auto* squareStep = c.work[0];
             for (int i = 0; i < n; ++i)
-            {
-                auto sum = 0.0f;
-                for (auto phase : squarePhases)
-                    sum += phase < 0.5f ? 1.0f : -1.0f;
-                c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+                squareStep[i] = metalHz * c.sweep[i] / fs;
 
-                const auto step = metalHz * c.sweep[i] / fs;
-                for (size_t k = 0; k < 5; ++k)
+            // A phase below 1 moved by less than 1 is below 2, where wrapping it is taking 1
+            // away: the five phases then step side by side without a branch, which the wraps,
+            // several a sample, would make a guess.
+            auto smallSteps = true;
+            for (int i = 0; i < n; ++i)
+                smallSteps = smallSteps && squareStep[i] * metalSquareRatios[4] < 1.0f;
+            for (auto phase : squarePhases)
+                smallSteps = smallSteps && phase < 1.0f;
+
+            if (smallSteps)
+            {
+                float phases[8] = { squarePhases[0], squarePhases[1], squarePhases[2], squarePhases[3], squarePhases[4] };
+                constexpr float ratios[8] = { metalSquareRatios[0], metalSquareRatios[1], metalSquareRatios[2],
+                                              metalSquareRatios[3], metalSquareRatios[4] };
+                for (int i = 0; i < n; ++i)
                 {
-                    squarePhases[k] += step * metalSquareRatios[k];
-                    if (squarePhases[k] >= 1.0f)
-                        squarePhases[k] -= floorOf (squarePhases[k]);
+                    float signs[8];
+                    for (size_t k = 0; k < 8; ++k)
+                        signs[k] = phases[k] < 0.5f ? 1.0f : -1.0f;
+                    // Whole numbers: the sum is exact in any order.
+                    const auto sum = ((signs[0] + signs[1]) + (signs[2] + signs[3])) + signs[4];
+                    c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+
+                    for (size_t k = 0; k < 8; ++k)
+                    {
+                        const auto moved = phases[k] + squareStep[i] * ratios[k];
+                        phases[k] = moved >= 1.0f ? moved - 1.0f : moved;
+                    }
+                }
+                for (size_t k = 0; k < 5; ++k)
+                    squarePhases[k] = phases[k];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    auto sum = 0.0f;
+                    for (auto phase : squarePhases)
+                        sum += phase < 0.5f ? 1.0f : -1.0f;
+                    c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+
+                    for (size_t k = 0; k < 5; ++k)
+                    {
+                        squarePhases[k] += squareStep[i] * metalSquareRatios[k];
+                        if (squarePhases[k] >= 1.0f)
+                            squarePhases[k] -= floorOf (squarePhases[k]);
+                    }
                 }
             }
         }

@@ -275,19 +275,18 @@ struct DirtStages
         return clampSignal (y, -1.2f, 1.2f);
     }
 
-    [[gnu::always_inline]] float crush (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    // The sample the crush quantises: the one it holds, or a new one to hold.
+    [[gnu::always_inline]] float hold (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
     {
         if (slot.holdCounter >= 1)
         {
             --slot.holdCounter;
-            x = slot.heldSample;
+            return slot.heldSample;
         }
-        else
-        {
-            slot.heldSample = x;
-            slot.holdCounter = holdLength;
-        }
-        return quantise (x);
+
+        slot.heldSample = x;
+        slot.holdCounter = holdLength;
+        return x;
     }
 
     template <bool withHardClip>
@@ -335,8 +334,11 @@ struct DirtStages
     {
         if (crushEnabled && holdEnabled)
         {
+            // The hold alone is the recurrence; the quantiser then runs over the run as a whole.
             for (int i = 0; i < n; ++i)
-                x[i] = crush (x[i], slot);
+                x[i] = hold (x[i], slot);
+            for (int i = 0; i < n; ++i)
+                x[i] = quantise (x[i]);
         }
         else if (crushEnabled)
         {
@@ -880,21 +882,21 @@ template <dirt::Path path, typename Math>
                 c.noise[i] = clampSignal (1.08f * tapMix, -1.0f, 1.0f);
             }
         }
-        else
+
+        // Otherwise the voice's own generator: juce::Random's generator and nextFloat, stepped here
+        // so that the draws stay inline, and the pink filter. Both are recurrences of their own,
+        // so they are stepped in the loops of the oscillator phases below, beside theirs.
+        const auto drawsNoise = ! readsTaps;
+        const auto pinksNoise = drawsNoise && ! whiteNoise;
+        auto drawNoise = [&] (int i)
         {
-            // juce::Random's generator and nextFloat, stepped here so that the draws stay inline.
-            for (int i = 0; i < n; ++i)
-            {
-                seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
-                auto draw = (float) (juce::uint32) (int) (seed >> 16) / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
-                if (draw == 1.0f)
-                    draw = 1.0f - std::numeric_limits<float>::epsilon();
-                c.noise[i] = 2.0f * std::min (draw, 0.9999999f) - 1.0f;
-            }
-            if (! whiteNoise)
-                for (int i = 0; i < n; ++i)
-                    c.noise[i] = pink = 0.15f * c.noise[i] + 0.985f * pink;
-        }
+            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+            auto draw = (float) (juce::uint32) (int) (seed >> 16) / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+            if (draw == 1.0f)
+                draw = 1.0f - std::numeric_limits<float>::epsilon();
+            c.noise[i] = 2.0f * std::min (draw, 0.9999999f) - 1.0f;
+        };
+        auto pinkNoise = [&] (int i) { c.noise[i] = pink = 0.15f * c.noise[i] + 0.985f * pink; };
 
         // Stage 5: the square bank of the metal voices, read before its phases move.
         if (isMetal)
@@ -976,6 +978,10 @@ template <dirt::Path path, typename Math>
                 const auto o2 = waveform<voicemath::Exact> (osc2Shape, frac (phase2 - 0.65f * c.phaseOffset[i]));
                 c.o2[i] = o2;
                 c.phase1[i] = phase1;
+                if (drawsNoise)
+                    drawNoise (i);
+                if (pinksNoise)
+                    pinkNoise (i);
 
                 phase1 += std::max (o2 * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
                 phase2 += increment2[i];
@@ -998,6 +1004,8 @@ template <dirt::Path path, typename Math>
                 phase2 += increment2[i];
                 if (phase2 >= 1.0f)
                     phase2 -= floorOf (phase2);
+                if (drawsNoise)
+                    drawNoise (i);
             }
             fillOscillator<voicemath::Exact> (osc2Shape, phase2s, c.phaseOffset, -0.65f, c.o2, n);
             for (int i = 0; i < n; ++i)
@@ -1008,6 +1016,8 @@ template <dirt::Path path, typename Math>
                 phase1 += increment1[i];
                 if (phase1 >= 1.0f)
                     phase1 -= floorOf (phase1);
+                if (pinksNoise)
+                    pinkNoise (i);
             }
         }
 

@@ -123,13 +123,18 @@ struct Biquad
         return c;
     }
 
-    float step (float x) noexcept
+    // Each output waits on the one before, so the feedback products are formed from the raw
+    // output while the snap test runs, and the test then picks them or the products with 0
+    // (signed as the coefficient's): the same values, a few cycles sooner.
+    [[gnu::always_inline]] float step (float x) noexcept
     {
-        auto out = b0 * x + z1;
-        out = std::abs (out) > 1.0e-8f ? out : 0.0f;
-        z1 = b1 * x - a1 * out + z2;
-        z2 = b2 * x - a2 * out;
-        return out;
+        const auto raw = b0 * x + z1;
+        const auto kept = std::abs (raw) > 1.0e-8f;
+        const auto feedback1 = kept ? a1 * raw : a1 * 0.0f;
+        const auto feedback2 = kept ? a2 * raw : a2 * 0.0f;
+        z1 = b1 * x - feedback1 + z2;
+        z2 = b2 * x - feedback2;
+        return kept ? raw : 0.0f;
     }
 };
 

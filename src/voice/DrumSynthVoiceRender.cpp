@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tamzo
@@ -433,6 +434,68 @@ template <typename Math>
         out[i] = out[held];
 }
 
+// The four envelopes stepped side by side, one vector operation for the four levels and one test
+// of their bounds per sample; an envelope that reaches a bound moves on by its own code.
+struct EnvelopeQuad
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Masks = int __attribute__ ((vector_size (16)));
+
+    VoiceEnvelope* envelopes[4];
+    Floats level {}, step {}, upper {}, lower {};
+
+    EnvelopeQuad (VoiceEnvelope& a, VoiceEnvelope& b, VoiceEnvelope& c, VoiceEnvelope& d) noexcept : envelopes { &a, &b, &c, &d }
+    {
+        load();
+    }
+
+    void loadOne (int k) noexcept
+    {
+        const auto s = envelopes[k]->segment();
+        level[k] = s.level;
+        step[k] = s.step;
+        upper[k] = s.upper;
+        lower[k] = s.lower;
+    }
+
+    void load() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            loadOne (k);
+    }
+
+    void store() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            envelopes[k]->takeSteppedLevel (level[k]);
+    }
+
+    [[gnu::always_inline]] Floats next() noexcept
+    {
+        level += step;
+        const Masks ended = (level >= upper) | (level <= lower);
+        long long halves[2];
+        std::memcpy (halves, &ended, sizeof (halves));
+        if (__builtin_expect ((halves[0] | halves[1]) != 0, 0))
+            for (int k = 0; k < 4; ++k)
+                if (ended[k] != 0)
+                {
+                    const auto settled = envelopes[k]->endStageAt (level[k]);
+                    loadOne (k);
+                    level[k] = settled;
+                }
+        return level;
+    }
+
+    void noteOff() noexcept
+    {
+        store();
+        for (auto* envelope : envelopes)
+            envelope->noteOff();
+        load();
+    }
+};
+
 // Everything a chunk of samples carries from stage to stage.
 struct Chunk
 {
@@ -734,19 +797,18 @@ template <dirt::Path path, typename Math>
 
         // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
         auto chokeEnds = false, envelopesSilent = false, anySweep = false;
+        EnvelopeQuad envelopes { amp, noiseAmp, filterEnv, noiseFilterEnv };
         for (int i = 0; i < n; ++i)
         {
-            c.envA[i] = amp.getNextSample();
-            c.envN[i] = noiseAmp.getNextSample();
-            c.envF[i] = filterEnv.getNextSample();
-            c.envG[i] = noiseFilterEnv.getNextSample();
+            const auto levels = envelopes.next();
+            c.envA[i] = levels[0];
+            c.envN[i] = levels[1];
+            c.envF[i] = levels[2];
+            c.envG[i] = levels[3];
 
             if (! released && gateLeft-- <= 1)
             {
-                amp.noteOff();
-                noiseAmp.noteOff();
-                filterEnv.noteOff();
-                noiseFilterEnv.noteOff();
+                envelopes.noteOff();
                 released = true;
             }
 
@@ -805,6 +867,7 @@ template <dirt::Path path, typename Math>
                 break;
             }
         }
+        envelopes.store();
 
         // The older end test's quiet samples, with the body level and sweep as they stand after
         // each sample. The body level only falls, so above the threshold at the end of the chunk

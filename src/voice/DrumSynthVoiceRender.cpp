@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tamzo
@@ -123,13 +124,18 @@ struct Biquad
         return c;
     }
 
-    float step (float x) noexcept
+    // Each output waits on the one before, so the feedback products are formed from the raw
+    // output while the snap test runs, and the test then picks them or the products with 0
+    // (signed as the coefficient's): the same values, a few cycles sooner.
+    [[gnu::always_inline]] float step (float x) noexcept
     {
-        auto out = b0 * x + z1;
-        out = std::abs (out) > 1.0e-8f ? out : 0.0f;
-        z1 = b1 * x - a1 * out + z2;
-        z2 = b2 * x - a2 * out;
-        return out;
+        const auto raw = b0 * x + z1;
+        const auto kept = std::abs (raw) > 1.0e-8f;
+        const auto feedback1 = kept ? a1 * raw : a1 * 0.0f;
+        const auto feedback2 = kept ? a2 * raw : a2 * 0.0f;
+        z1 = b1 * x - feedback1 + z2;
+        z2 = b2 * x - feedback2;
+        return kept ? raw : 0.0f;
     }
 };
 
@@ -275,19 +281,18 @@ struct DirtStages
         return clampSignal (y, -1.2f, 1.2f);
     }
 
-    [[gnu::always_inline]] float crush (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
+    // The sample the crush quantises: the one it holds, or a new one to hold.
+    [[gnu::always_inline]] float hold (float x, DrumSynthVoice::CrushHoldSlot& slot) const noexcept
     {
         if (slot.holdCounter >= 1)
         {
             --slot.holdCounter;
-            x = slot.heldSample;
+            return slot.heldSample;
         }
-        else
-        {
-            slot.heldSample = x;
-            slot.holdCounter = holdLength;
-        }
-        return quantise (x);
+
+        slot.heldSample = x;
+        slot.holdCounter = holdLength;
+        return x;
     }
 
     template <bool withHardClip>
@@ -335,8 +340,11 @@ struct DirtStages
     {
         if (crushEnabled && holdEnabled)
         {
+            // The hold alone is the recurrence; the quantiser then runs over the run as a whole.
             for (int i = 0; i < n; ++i)
-                x[i] = crush (x[i], slot);
+                x[i] = hold (x[i], slot);
+            for (int i = 0; i < n; ++i)
+                x[i] = quantise (x[i]);
         }
         else if (crushEnabled)
         {
@@ -425,6 +433,68 @@ template <typename Math>
     for (int i = held + 1; i < n; ++i)
         out[i] = out[held];
 }
+
+// The four envelopes stepped side by side, one vector operation for the four levels and one test
+// of their bounds per sample; an envelope that reaches a bound moves on by its own code.
+struct EnvelopeQuad
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Masks = int __attribute__ ((vector_size (16)));
+
+    VoiceEnvelope* envelopes[4];
+    Floats level {}, step {}, upper {}, lower {};
+
+    EnvelopeQuad (VoiceEnvelope& a, VoiceEnvelope& b, VoiceEnvelope& c, VoiceEnvelope& d) noexcept : envelopes { &a, &b, &c, &d }
+    {
+        load();
+    }
+
+    void loadOne (int k) noexcept
+    {
+        const auto s = envelopes[k]->segment();
+        level[k] = s.level;
+        step[k] = s.step;
+        upper[k] = s.upper;
+        lower[k] = s.lower;
+    }
+
+    void load() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            loadOne (k);
+    }
+
+    void store() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            envelopes[k]->takeSteppedLevel (level[k]);
+    }
+
+    [[gnu::always_inline]] Floats next() noexcept
+    {
+        level += step;
+        const Masks ended = (level >= upper) | (level <= lower);
+        long long halves[2];
+        std::memcpy (halves, &ended, sizeof (halves));
+        if (__builtin_expect ((halves[0] | halves[1]) != 0, 0))
+            for (int k = 0; k < 4; ++k)
+                if (ended[k] != 0)
+                {
+                    const auto settled = envelopes[k]->endStageAt (level[k]);
+                    loadOne (k);
+                    level[k] = settled;
+                }
+        return level;
+    }
+
+    void noteOff() noexcept
+    {
+        store();
+        for (auto* envelope : envelopes)
+            envelope->noteOff();
+        load();
+    }
+};
 
 // Everything a chunk of samples carries from stage to stage.
 struct Chunk
@@ -727,19 +797,18 @@ template <dirt::Path path, typename Math>
 
         // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
         auto chokeEnds = false, envelopesSilent = false, anySweep = false;
+        EnvelopeQuad envelopes { amp, noiseAmp, filterEnv, noiseFilterEnv };
         for (int i = 0; i < n; ++i)
         {
-            c.envA[i] = amp.getNextSample();
-            c.envN[i] = noiseAmp.getNextSample();
-            c.envF[i] = filterEnv.getNextSample();
-            c.envG[i] = noiseFilterEnv.getNextSample();
+            const auto levels = envelopes.next();
+            c.envA[i] = levels[0];
+            c.envN[i] = levels[1];
+            c.envF[i] = levels[2];
+            c.envG[i] = levels[3];
 
             if (! released && gateLeft-- <= 1)
             {
-                amp.noteOff();
-                noiseAmp.noteOff();
-                filterEnv.noteOff();
-                noiseFilterEnv.noteOff();
+                envelopes.noteOff();
                 released = true;
             }
 
@@ -798,6 +867,7 @@ template <dirt::Path path, typename Math>
                 break;
             }
         }
+        envelopes.store();
 
         // The older end test's quiet samples, with the body level and sweep as they stand after
         // each sample. The body level only falls, so above the threshold at the end of the chunk
@@ -880,38 +950,76 @@ template <dirt::Path path, typename Math>
                 c.noise[i] = clampSignal (1.08f * tapMix, -1.0f, 1.0f);
             }
         }
-        else
+
+        // Otherwise the voice's own generator: juce::Random's generator and nextFloat, stepped here
+        // so that the draws stay inline, and the pink filter. Both are recurrences of their own,
+        // so they are stepped in the loops of the oscillator phases below, beside theirs.
+        const auto drawsNoise = ! readsTaps;
+        const auto pinksNoise = drawsNoise && ! whiteNoise;
+        auto drawNoise = [&] (int i)
         {
-            // juce::Random's generator and nextFloat, stepped here so that the draws stay inline.
-            for (int i = 0; i < n; ++i)
-            {
-                seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
-                auto draw = (float) (juce::uint32) (int) (seed >> 16) / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
-                if (draw == 1.0f)
-                    draw = 1.0f - std::numeric_limits<float>::epsilon();
-                c.noise[i] = 2.0f * std::min (draw, 0.9999999f) - 1.0f;
-            }
-            if (! whiteNoise)
-                for (int i = 0; i < n; ++i)
-                    c.noise[i] = pink = 0.15f * c.noise[i] + 0.985f * pink;
-        }
+            seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+            auto draw = (float) (juce::uint32) (int) (seed >> 16) / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+            if (draw == 1.0f)
+                draw = 1.0f - std::numeric_limits<float>::epsilon();
+            c.noise[i] = 2.0f * std::min (draw, 0.9999999f) - 1.0f;
+        };
+        auto pinkNoise = [&] (int i) { c.noise[i] = pink = 0.15f * c.noise[i] + 0.985f * pink; };
 
         // Stage 5: the square bank of the metal voices, read before its phases move.
         if (isMetal)
         {
+            auto* squareStep = c.work[0];
             for (int i = 0; i < n; ++i)
-            {
-                auto sum = 0.0f;
-                for (auto phase : squarePhases)
-                    sum += phase < 0.5f ? 1.0f : -1.0f;
-                c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+                squareStep[i] = metalHz * c.sweep[i] / fs;
 
-                const auto step = metalHz * c.sweep[i] / fs;
-                for (size_t k = 0; k < 5; ++k)
+            // A phase below 1 moved by less than 1 is below 2, where wrapping it is taking 1
+            // away: the five phases then step side by side without a branch, which the wraps,
+            // several a sample, would make a guess.
+            auto smallSteps = true;
+            for (int i = 0; i < n; ++i)
+                smallSteps = smallSteps && squareStep[i] * metalSquareRatios[4] < 1.0f;
+            for (auto phase : squarePhases)
+                smallSteps = smallSteps && phase < 1.0f;
+
+            if (smallSteps)
+            {
+                float phases[8] = { squarePhases[0], squarePhases[1], squarePhases[2], squarePhases[3], squarePhases[4] };
+                constexpr float ratios[8] = { metalSquareRatios[0], metalSquareRatios[1], metalSquareRatios[2],
+                                              metalSquareRatios[3], metalSquareRatios[4] };
+                for (int i = 0; i < n; ++i)
                 {
-                    squarePhases[k] += step * metalSquareRatios[k];
-                    if (squarePhases[k] >= 1.0f)
-                        squarePhases[k] -= floorOf (squarePhases[k]);
+                    float signs[8];
+                    for (size_t k = 0; k < 8; ++k)
+                        signs[k] = phases[k] < 0.5f ? 1.0f : -1.0f;
+                    // Whole numbers: the sum is exact in any order.
+                    const auto sum = ((signs[0] + signs[1]) + (signs[2] + signs[3])) + signs[4];
+                    c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+
+                    for (size_t k = 0; k < 8; ++k)
+                    {
+                        const auto moved = phases[k] + squareStep[i] * ratios[k];
+                        phases[k] = moved >= 1.0f ? moved - 1.0f : moved;
+                    }
+                }
+                for (size_t k = 0; k < 5; ++k)
+                    squarePhases[k] = phases[k];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    auto sum = 0.0f;
+                    for (auto phase : squarePhases)
+                        sum += phase < 0.5f ? 1.0f : -1.0f;
+                    c.squares[i] = divide<Math> (sum, 5.0f, 0.2f);
+
+                    for (size_t k = 0; k < 5; ++k)
+                    {
+                        squarePhases[k] += squareStep[i] * metalSquareRatios[k];
+                        if (squarePhases[k] >= 1.0f)
+                            squarePhases[k] -= floorOf (squarePhases[k]);
+                    }
                 }
             }
         }
@@ -938,6 +1046,10 @@ template <dirt::Path path, typename Math>
                 const auto o2 = waveform<voicemath::Exact> (osc2Shape, frac (phase2 - 0.65f * c.phaseOffset[i]));
                 c.o2[i] = o2;
                 c.phase1[i] = phase1;
+                if (drawsNoise)
+                    drawNoise (i);
+                if (pinksNoise)
+                    pinkNoise (i);
 
                 phase1 += std::max (o2 * fmDepth + f1 * c.sweep[i] + c.frequencyOffset[i], 0.0f) / fs;
                 phase2 += increment2[i];
@@ -960,6 +1072,8 @@ template <dirt::Path path, typename Math>
                 phase2 += increment2[i];
                 if (phase2 >= 1.0f)
                     phase2 -= floorOf (phase2);
+                if (drawsNoise)
+                    drawNoise (i);
             }
             fillOscillator<voicemath::Exact> (osc2Shape, phase2s, c.phaseOffset, -0.65f, c.o2, n);
             for (int i = 0; i < n; ++i)
@@ -970,6 +1084,8 @@ template <dirt::Path path, typename Math>
                 phase1 += increment1[i];
                 if (phase1 >= 1.0f)
                     phase1 -= floorOf (phase1);
+                if (pinksNoise)
+                    pinkNoise (i);
             }
         }
 

@@ -100,6 +100,25 @@ public:
         return level;
     }
 
+    // For a caller that steps several envelopes side by side: the level, its step and the bounds
+    // at which the stage ends. Between bounds a sample is level + step; the caller hands back
+    // the level it reached, and a level at a bound, which moves the envelope on as
+    // getNextSample would and gives the sample.
+    struct Segment
+    {
+        float level, step, upper, lower;
+    };
+
+    Segment segment() const noexcept { return { level, step, upper, lower }; }
+    void takeSteppedLevel (float steppedLevel) noexcept { level = steppedLevel; }
+
+    float endStageAt (float steppedLevel) noexcept
+    {
+        level = steppedLevel;
+        endStage();
+        return level;
+    }
+
 private:
     Stage stage = Stage::idle;
     Parameters parameters;

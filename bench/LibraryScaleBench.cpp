@@ -1,6 +1,7 @@
 #include "GeneratedPresetLibrary.h"
 
 #include "library/DependencyIndex.h"
+#include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "state/StateXml.h"
@@ -14,8 +15,10 @@
 #include <map>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // What a library of thousands of patches costs, as a user with one would meet it: patches that are
@@ -58,14 +61,23 @@ void resetPeakResident()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-// A home of its own holding `patches` user patches; HOME and XDG_CONFIG_HOME point into it while a
-// Use lives. Written once per size and process.
+// What a generated home holds: self-contained patches (format 1), patches linking the factory
+// patch's kit and sequence as the app saves them (format 2), or kits, drums or sequences alone.
+enum Holding
+{
+    selfContainedPatches = 1,
+    linkingPatches = 2,
+    kits = 3,
+    drums = 4,
+    sequences = 5
+};
+
+// A home of its own holding `patches` user documents of one kind; HOME and XDG_CONFIG_HOME point
+// into it while a Use lives. Written once per size and process.
 class PatchHome
 {
 public:
-    // Self-contained patches (format 1), or patches linking the factory patch's kit and sequence as
-    // the app saves them (format 2).
-    static PatchHome& get (int patches, int format = 1)
+    static PatchHome& get (int patches, int format = selfContainedPatches)
     {
         static std::map<std::pair<int, int>, std::unique_ptr<PatchHome>> homes;
         auto& home = homes[{ patches, format }];
@@ -116,7 +128,57 @@ private:
         const auto folder = manager.getUserPresetDirectory (Type::Patch);
 
         double bytes = 0.0;
-        for (int p = 0; p < patches; ++p)
+        const auto keep = [&] (const juce::ValueTree& document, const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            if (file.replaceWithText (document.toXmlString()))
+            {
+                files.add (file);
+                bytes += (double) file.getSize();
+            }
+        };
+        const auto asset = [&] (juce::ValueTree document, Type type, const juce::String& number)
+        {
+            tamzo::presets::applyPresetMetadata (document, type, "Copy " + number, "User", "user");
+            document.setProperty ("presetFormatVersion", 2, nullptr);
+            document.setProperty ("assetRole", "library", nullptr);
+            document.setProperty (tamzo::presets::assetIdKey (type), "user-copy-" + number, nullptr);
+            return document;
+        };
+
+        for (int p = 0; format >= kits && p < patches; ++p)
+        {
+            const auto number = juce::String (p).paddedLeft ('0', 5);
+            if (format == kits)
+            {
+                auto kit = asset (tamzo::presets::buildSnapshotForPresetType (base, Type::Kit), Type::Kit, number);
+                for (int lane = 0; lane < 9; ++lane)
+                {
+                    juce::ValueTree reference ("DrumRef");
+                    reference.setProperty ("index", lane, nullptr);
+                    reference.setProperty ("drumId", tamzo::presets::makeFactoryDrumAssetId (manager.factoryPresets.front().linkedKitId, lane), nullptr);
+                    kit.appendChild (reference, nullptr);
+                }
+                keep (kit, manager.getUserPresetDirectory (Type::Kit).getChildFile ("Copy-" + number + ".tamzokit"));
+            }
+            else if (format == drums)
+            {
+                const auto lane = p % 9;
+                juce::ValueTree drum ("PLOVEKState");
+                drum.appendChild (base.getChildWithProperty ("index", lane).createCopy(), nullptr);
+                drum = asset (drum, Type::Drum, number);
+                drum.setProperty ("presetSourceDrumType", tamzo::presets::laneTypeCode (lane), nullptr);
+                drum.setProperty ("presetSourceDrumIndex", lane, nullptr);
+                keep (drum, manager.getDrumPresetDirectory (lane).getChildFile ("Copy-" + number + ".drum"));
+            }
+            else
+            {
+                keep (asset (tamzo::presets::buildSnapshotForPresetType (base, Type::Sequence), Type::Sequence, number),
+                      manager.getUserPresetDirectory (Type::Sequence).getChildFile ("Copy-" + number + ".tamzoseq"));
+            }
+        }
+
+        for (int p = 0; format < kits && p < patches; ++p)
         {
             auto patch = base.createCopy();
             const auto number = juce::String (p).paddedLeft ('0', 5);
@@ -131,12 +193,7 @@ private:
                 patch.setProperty ("linkedKitId", factory.linkedKitId, nullptr);
                 patch.setProperty ("linkedSequenceId", factory.linkedSequenceId, nullptr);
             }
-            const auto file = folder.getChildFile ("Copy-" + number + ".tamzopreset");
-            if (file.replaceWithText (patch.toXmlString()))
-            {
-                files.add (file);
-                bytes += (double) file.getSize();
-            }
+            keep (patch, folder.getChildFile ("Copy-" + number + ".tamzopreset"));
         }
         meanFileBytes = bytes / (double) juce::jmax (1, files.size());
     }
@@ -157,12 +214,38 @@ double readEveryFileOnce (const PatchHome& home)
     return best;
 }
 
-// What a scanned snapshot keeps per patch against the patch's file, and what the scan costs against
-// reading every file once.
+// The heap a scanned snapshot holds, in bytes, and the scan's time in seconds; null when the scan
+// gave no snapshot.
+std::optional<std::pair<double, double>> scanOnce (PLOVEKAudioProcessor& processor)
+{
+    ::malloc_trim (0);
+    const auto heapBefore = heapInUse();
+    const auto start = Clock::now();
+    auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {});
+    const auto seconds = secondsSince (start);
+    const auto kept = heapInUse() - heapBefore;
+    if (snapshot == nullptr)
+        return std::nullopt;
+    return std::pair { kept, seconds };
+}
+
+// What a scanned snapshot keeps per document against the document's file, and what the scan costs
+// against reading every file once. The factory rows and index, which every snapshot holds whatever
+// the library, are what a scan of an empty home keeps; they are not counted against the documents.
 void LibraryScaleSnapshot (benchmark::State& state)
 {
     const auto patches = (int) state.range (0);
     const auto format = (int) state.range (1);
+
+    double factoryBytes = 0.0, factorySeconds = 0.0;
+    {
+        const PatchHome::Use use (PatchHome::get (0));
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        scanOnce (*processor);
+        if (const auto empty = scanOnce (*processor))
+            std::tie (factoryBytes, factorySeconds) = *empty;
+    }
+
     const auto& home = PatchHome::get (patches, format);
     const PatchHome::Use use (home);
     const auto processor = std::make_unique<PLOVEKAudioProcessor>();
@@ -171,21 +254,17 @@ void LibraryScaleSnapshot (benchmark::State& state)
     double scanSeconds = 0.0, keptBytes = 0.0;
     for (auto _ : state)
     {
-        ::malloc_trim (0);
-        const auto heapBefore = heapInUse();
-        const auto start = Clock::now();
-        auto snapshot = buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
-        scanSeconds += secondsSince (start);
-        if (snapshot == nullptr)
-            state.SkipWithError ("the scan gave no snapshot");
-        keptBytes += heapInUse() - heapBefore;
-        state.PauseTiming();
-        snapshot.reset();
-        state.ResumeTiming();
+        const auto scanned = scanOnce (*processor);
+        if (! scanned.has_value())
+            return state.SkipWithError ("the scan gave no snapshot");
+        keptBytes += scanned->first - factoryBytes;
+        scanSeconds += scanned->second;
     }
 
     const auto perRun = 1.0 / (double) state.iterations();
     const auto perPatch = keptBytes * perRun / (double) patches;
+    state.counters["factory_kb"] = factoryBytes / 1024.0;
+    state.counters["factory_scan_s"] = factorySeconds;
     state.counters["patches"] = patches;
     state.counters["file_kb"] = home.meanFileBytes / 1024.0;
     state.counters["kept_kb_per_patch"] = perPatch / 1024.0;
@@ -194,7 +273,18 @@ void LibraryScaleSnapshot (benchmark::State& state)
     state.counters["read_once_s"] = readOnce;
     state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce;
 }
-BENCHMARK (LibraryScaleSnapshot)->Args ({ 1000, 1 })->Args ({ 1000, 2 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+BENCHMARK (LibraryScaleSnapshot)
+    ->ArgNames ({ "documents", "kind" })
+    ->Args ({ 1000, selfContainedPatches })
+    ->Args ({ 1000, linkingPatches })
+    ->Args ({ 1000, kits })
+    ->Args ({ 1000, drums })
+    ->Args ({ 1000, sequences })
+    ->Args ({ 10000, selfContainedPatches })
+    ->Args ({ 10000, linkingPatches })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (2);
 
 // A patch save as the user makes it, after the library was scanned as the window does: the kick
 // and one step edited, saved over the patch's own file; the new sequence goes again after each save.

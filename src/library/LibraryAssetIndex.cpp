@@ -151,16 +151,30 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
     const auto& asset = found->second;
 
     // A user file removed, replaced or edited since the build no longer says what the entry says.
-    if (! asset.isFactory
-        && (asset.file.getFullPathName().isEmpty()
-            || tamzo::files::regularFileModificationTime (asset.file) != std::optional (asset.modificationTime)))
+    const auto isCurrent = [&asset]
+    {
+        return asset.isFactory
+               || (asset.file.getFullPathName().isNotEmpty()
+                   && tamzo::files::regularFileModificationTime (asset.file) == std::optional (asset.modificationTime));
+    };
+    if (! isCurrent())
         return {};
+
+    // A user file the build found is kept as its name and time, not its tree, and read again here.
+    auto state = asset.state;
+    if (! state.isValid() && ! asset.isFactory)
+    {
+        state = tamzo::state::readStateTreeFile (asset.file);
+        if (! state.isValid() || ! state.hasType (ids::root) || state[tamzo::presets::assetIdKey (type)].toString().trim() != key
+            || ! isCurrent())
+            return {};
+    }
 
     if (fileOut != nullptr)
         *fileOut = asset.file;
     if (isFactoryOut != nullptr)
         *isFactoryOut = asset.isFactory;
-    return asset.state;
+    return state;
 }
 
 //==============================================================================
@@ -290,7 +304,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
                                                tamzo::presets::DependencyTracker::kitLinks (tree));
 
             if (tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && seen.insert (id).second)
-                assets[id] = Asset { tree, candidate.file, candidate.modificationTime, false };
+                assets[id] = Asset { {}, candidate.file, candidate.modificationTime, false };
         }
     }
 

@@ -93,7 +93,7 @@ public:
     {
         struct Asset
         {
-            juce::ValueTree state;
+            juce::ValueTree state;   // empty for a user file the build found: find reads it again
             juce::File file;
             juce::int64 modificationTime = 0;
             bool isFactory = false;
@@ -104,9 +104,9 @@ public:
         std::map<juce::String, Asset> sequences;
         bool complete = false;
 
-        // The indexed tree of that kind and id (trimmed), or an invalid tree. A user asset whose
-        // file is gone or changed since it was indexed counts as missing. The outputs, when given,
-        // are always written.
+        // The indexed tree of that kind and id (trimmed), or an invalid tree. A user asset is read
+        // from its file, and one whose file is gone, changed since it was indexed or no longer
+        // carries the id counts as missing. The outputs, when given, are always written.
         juce::ValueTree find (PresetFileType type, const juce::String& id,
                               juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
     };

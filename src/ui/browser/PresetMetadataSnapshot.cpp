@@ -69,60 +69,25 @@ bool isVoiceTree (const juce::ValueTree& child)
     return child.hasType (ids::voice) || child.getType().toString() == "voice";
 }
 
-// The voice of each browser drum type in `tree`, as extractBrowserVoiceState would give it, but
-// moved out of `tree` instead of copied (a voice chosen twice is copied the second time). `tree`
-// is the caller's own and is spent.
-std::array<juce::ValueTree, 9> takeVoicesByDrumType (juce::ValueTree& tree)
+// The lanes extractBrowserVoiceState finds a voice for in `tree`: those of its voices, or every
+// lane when its only child is a voice.
+std::array<bool, 9> lanesWithVoices (const juce::ValueTree& tree)
 {
-    std::array<juce::ValueTree, 9> voices;
+    std::array<bool, 9> lanes {};
     if (! tree.isValid() || ! tree.hasType (ids::root))
-        return voices;
+        return lanes;
 
-    std::array<juce::ValueTree, 9> chosen;
-    std::array<bool, 9> reindexed {};
-    const bool loneVoice = tree.getNumChildren() == 1 && isVoiceTree (tree.getChild (0));
-    for (size_t type = 0; type < chosen.size(); ++type)
+    if (tree.getNumChildren() == 1 && isVoiceTree (tree.getChild (0)))
     {
-        const auto lane = kBrowserDrumTypeToLane[type];
-        for (const auto& child : tree)
-        {
-            if (isVoiceTree (child) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
-            {
-                chosen[type] = child;
-                break;
-            }
-        }
-        if (! chosen[type].isValid() && loneVoice)
-        {
-            chosen[type] = tree.getChild (0);
-            reindexed[type] = true;
-        }
+        lanes.fill (true);
+        return lanes;
     }
 
-    // A voice that stands for several lanes is copied for all but its last, before anything is
-    // changed on it; the last takes the voice itself out of the tree.
-    std::array<juce::ValueTree, 9> taken;
-    for (size_t type = 0; type < chosen.size(); ++type)
-    {
-        if (! chosen[type].isValid())
-            continue;
-        const auto usedAgain = std::find (chosen.begin() + (std::ptrdiff_t) type + 1, chosen.end(), chosen[type]) != chosen.end();
-        taken[type] = usedAgain ? chosen[type].createCopy() : chosen[type];
-    }
-
-    for (size_t type = 0; type < taken.size(); ++type)
-    {
-        auto voice = taken[type];
-        if (! voice.isValid())
-            continue;
-        if (voice.getParent() == tree)
-            tree.removeChild (voice, nullptr);
-        if (reindexed[type])
-            voice.setProperty (ids::index, kBrowserDrumTypeToLane[type], nullptr);
-        voices[type] = juce::ValueTree (ids::root);
-        voices[type].appendChild (voice, nullptr);
-    }
-    return voices;
+    for (const auto& child : tree)
+        if (isVoiceTree (child))
+            if (const auto lane = tamzo::state::varToInt (child.getProperty (ids::index, -1)); juce::isPositiveAndBelow (lane, 9))
+                lanes[(size_t) lane] = true;
+    return lanes;
 }
 
 void sortByPathIgnoringCase (std::vector<juce::File>& files)
@@ -450,24 +415,17 @@ private:
                 patch.linkedSequenceId = baseId + "-sequence";
             patch.sourcePresetId = baseId;
 
-            // From format 2 on a patch names its kit and sequence by id instead of holding them.
-            if (tamzo::state::varToInt (tree.getProperty (ids::presetFormatVersion, 1)) >= 2)
-            {
-                patch.state = manager.resolvePatchState (tree, *snapshot->libraryIndex);
-                snapshot->patchesByCategory[userCategory].push_back (std::move (patch));
-                continue;
-            }
-
-            // A self-contained patch is read again when it is loaded or previewed; its drums keep
-            // their voices, taken out of the tree read here.
+            // A patch is read again (and its links resolved) when it is loaded or previewed. From
+            // format 2 on it names its kit and sequence by id instead of holding them.
             patch.stateInFile = true;
-            addPartsOfSelfContainedPatch (patch, tree);
+            if (tamzo::state::varToInt (tree.getProperty (ids::presetFormatVersion, 1)) < 2)
+                addPartsOfSelfContainedPatch (patch, tree);
             snapshot->patchesByCategory[userCategory].push_back (std::move (patch));
         }
         return true;
     }
 
-    void addPartsOfSelfContainedPatch (const Item& patch, juce::ValueTree tree)
+    void addPartsOfSelfContainedPatch (const Item& patch, const juce::ValueTree& tree)
     {
         const auto name = nameOrUntitled (patch.name);
 
@@ -490,21 +448,20 @@ private:
         sequence.stateInFile = true;
         snapshot->sequencesByCategory[userCategory].push_back (std::move (sequence));
 
-        const auto voices = takeVoicesByDrumType (tree);
+        // Its drums too are read again when chosen; the row keeps what the voice's root carries.
+        const auto lanes = lanesWithVoices (tree);
         for (int type = 0; type < numDrumTypes; ++type)
         {
-            auto voice = voices[(size_t) type];
-            if (! voice.isValid())
+            const auto lane = kBrowserDrumTypeToLane[(size_t) type];
+            if (! lanes[(size_t) lane])
                 continue;
 
             auto item = source;
             item.name = name + " " + kBrowserDrumTypeLabels[(size_t) type];
             item.id = source.linkedKitId + "-" + drumTypeSlug (type);
-            voice.setProperty (ids::drumId, item.id, nullptr);
-            voice.setProperty (ids::presetName, name, nullptr);
-            voice.setProperty (ids::sourcePresetId, source.sourcePresetId, nullptr);
-            item.state = voice;
-            item.sourceVoiceIndex = kBrowserDrumTypeToLane[(size_t) type];
+            item.state = idsOnly ({ { ids::drumId, item.id }, { ids::presetName, name }, { ids::sourcePresetId, source.sourcePresetId } });
+            item.stateInFile = true;
+            item.sourceVoiceIndex = lane;
             snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
         }
     }
@@ -566,17 +523,16 @@ private:
             if (! laneFolders.holds (lane, asset.file))
                 continue;
 
-            auto voice = extractBrowserVoiceState (asset.state, lane);
-            if (voice.getNumChildren() == 0)
+            if (! lanesWithVoices (asset.state)[(size_t) lane])
                 continue;
 
+            // The voice is read again when the drum is chosen.
             auto item = makeUserItem (asset.file);
             item.name = tamzo::presets::assetDisplayName (asset.state, asset.file.getFileNameWithoutExtension());
             item.id = tamzo::presets::assetIdForBrowserItem (asset.state, AssetKind::Drum,
                                                              "user-drum-" + makeBrowserStableId (asset.file.getFullPathName()));
-            voice.setProperty (ids::presetName, item.name, nullptr);
-            voice.setProperty (ids::drumId, item.id, nullptr);
-            item.state = voice;
+            item.state = idsOnly ({ { ids::presetName, item.name }, { ids::drumId, item.id } });
+            item.stateInFile = true;
             item.sourceVoiceIndex = lane;
             snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
             return;
@@ -710,7 +666,16 @@ juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const P
             return tree;
         }
         case AssetKind::Drum:
-            break;
+        {
+            // The voice the scan found, under the root the row carries.
+            auto voice = extractBrowserVoiceState (tree, item.sourceVoiceIndex);
+            for (int i = 0; i < item.state.getNumProperties(); ++i)
+            {
+                const auto key = item.state.getPropertyName (i);
+                voice.setProperty (key, item.state[key], nullptr);
+            }
+            return voice;
+        }
     }
     return item.state;
 }

@@ -14,6 +14,7 @@ using tamzo::test::makeKit;
 using tamzo::test::makeSequence;
 using tamzo::test::markOf;
 using Type = TamzoPresetManager::PresetFileType;
+using tamzo::presets::AssetKind;
 using Item = PresetBrowserComponent::BrowserItem;
 using Items = PresetMetadataSnapshot::Items;
 using Entry = CustomPresetMenuComponent::PresetEntry;
@@ -330,8 +331,9 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         EXPECT_EQ (item.sourceVoiceIndex, -1);
     }
 
-    // A linking patch carries the resolved state; the parts of a self-contained one carry their ids.
-    EXPECT_DOUBLE_EQ (markOf (findByName (patches, "Linked")->state, 4), 0.7);
+    // A linking patch reads as the resolved state; the parts of a self-contained one carry their ids.
+    EXPECT_TRUE (findByName (patches, "Linked")->stateInFile);
+    EXPECT_DOUBLE_EQ (markOf (readBrowserItemState (manager, *findByName (patches, "Linked"), AssetKind::Patch), 4), 0.7);
     EXPECT_EQ (findByName (kits, "Self")->state["kitId"].toString(), "user-patch-self-kit");
     EXPECT_EQ (findByName (kits, "Anon")->state["kitId"].toString(), findByName (kits, "Anon")->id);
     EXPECT_EQ (findByName (sequences, "Ess")->state["sequenceId"].toString(), "user-sequence-s");
@@ -355,9 +357,12 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         const auto lane = kBrowserDrumTypeToLane[(size_t) type];
         EXPECT_EQ (item.name, "Self " + juce::String (kBrowserDrumTypeLabels[(size_t) type]));
         EXPECT_EQ (item.id, "user-patch-self-kit-" + makeBrowserStableId (kBrowserDrumTypeLabels[(size_t) type]));
-        EXPECT_EQ (item.state["presetName"].toString(), "Self");
         EXPECT_EQ (item.sourceVoiceIndex, lane);
-        EXPECT_DOUBLE_EQ (markOf (item.state, lane), 0.3);
+        EXPECT_EQ (item.state.getNumChildren(), 0) << "the voice is read when the drum is chosen";
+        const auto voice = readBrowserItemState (manager, item, AssetKind::Drum);
+        EXPECT_EQ (voice["presetName"].toString(), "Self");
+        EXPECT_EQ (voice["drumId"].toString(), item.id);
+        EXPECT_DOUBLE_EQ (markOf (voice, lane), 0.3);
     }
     EXPECT_EQ (fromSelf, 9);
 }
@@ -516,8 +521,9 @@ TEST_F (PresetMetadataSnapshotBuild, ASelfContainedPatchGivesTheDrumsItsVoicesSt
             ASSERT_EQ (row != nullptr, expected.getNumChildren() > 0) << name << " type " << type;
             if (row == nullptr)
                 continue;
-            ASSERT_EQ (row->state.getNumChildren(), 1);
-            EXPECT_TRUE (row->state.getChild (0).isEquivalentTo (expected.getChild (0))) << name << " type " << type;
+            const auto voice = readBrowserItemState (manager, *row, AssetKind::Drum);
+            ASSERT_EQ (voice.getNumChildren(), 1);
+            EXPECT_TRUE (voice.getChild (0).isEquivalentTo (expected.getChild (0))) << name << " type " << type;
             EXPECT_EQ (row->sourceVoiceIndex, lane);
         }
     }

@@ -230,8 +230,9 @@ std::optional<std::pair<double, double>> scanOnce (PLOVEKAudioProcessor& process
 }
 
 // What a scanned snapshot keeps per document against the document's file, and what the scan costs
-// against reading every file once. The factory rows and index, which every snapshot holds whatever
-// the library, are what a scan of an empty home keeps; they are not counted against the documents.
+// against reading every file once. What a scan of an empty home keeps (the factory rows) is not
+// counted against the documents. The factory's rows and index are made by the first scan and
+// shared by every later one; each home is scanned once before the scans measured.
 void LibraryScaleSnapshot (benchmark::State& state)
 {
     const auto patches = (int) state.range (0);
@@ -250,6 +251,7 @@ void LibraryScaleSnapshot (benchmark::State& state)
     const PatchHome::Use use (home);
     const auto processor = std::make_unique<PLOVEKAudioProcessor>();
     const auto readOnce = readEveryFileOnce (home);
+    scanOnce (*processor);   // as the window's first scan would, before the one measured
 
     double scanSeconds = 0.0, keptBytes = 0.0;
     for (auto _ : state)
@@ -398,11 +400,12 @@ void LibraryScaleRescanMemory (benchmark::State& state)
     const auto processor = std::make_unique<PLOVEKAudioProcessor>();
     const auto index = makeScannedIndex (*processor);
 
-    double before = 0.0, after = 0.0, peak = 0.0;
+    double before = 0.0, after = 0.0, peak = 0.0, heapBefore = 0.0, heapAfter = 0.0;
     for (auto _ : state)
     {
         ::malloc_trim (0);
         before = residentBytes();
+        heapBefore = heapInUse();
         resetPeakResident();
         const auto* published = index->getSnapshot().get();
         index->requestRescan();
@@ -424,8 +427,11 @@ void LibraryScaleRescanMemory (benchmark::State& state)
             after = now;
         }
         after = residentBytes();
+        heapAfter = heapInUse();
         peak = peakResidentBytes();
     }
+    state.counters["heap_before_mb"] = heapBefore / 1048576.0;
+    state.counters["heap_after_mb"] = heapAfter / 1048576.0;
     state.counters["before_mb"] = before / 1048576.0;
     state.counters["after_mb"] = after / 1048576.0;
     state.counters["peak_mb"] = peak / 1048576.0;

@@ -6,6 +6,7 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 namespace
@@ -62,6 +63,47 @@ void addFactoryAssets (Index& index, const FactoryPreset& entry)
         addFactoryAsset (index.drums, drumId, drum);
         addFactoryAsset (index.drums, tamzo::presets::makeLegacyFactoryDrumAssetId (entry.name, lane), drum);
     }
+}
+
+// The factory's kits, sequences and drums, entered first by every build. The factory list does not
+// change while the app runs, so they are made once and every index shares the trees; a list that
+// is not the one they were made from is made anew. `cancelled` is polled once per entry; when it
+// says so the result is null and `partial` holds the entries before that one.
+std::shared_ptr<const Index> factoryAssetsOf (const std::vector<FactoryPreset>& factoryPresets,
+                                              const std::function<bool()>& cancelled, Index& partial)
+{
+    static std::mutex mutex;
+    static std::vector<FactoryPreset> madeFrom;
+    static std::shared_ptr<const Index> made;
+
+    std::shared_ptr<const Index> cached;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (made != nullptr && tamzo::presets::isSameFactoryList (madeFrom, factoryPresets))
+            cached = made;
+    }
+
+    auto fresh = cached == nullptr ? std::make_shared<Index>() : nullptr;
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+    {
+        if (cancelled())
+        {
+            for (size_t before = 0; fresh == nullptr && before < i; ++before)
+                addFactoryAssets (partial, factoryPresets[before]);
+            if (fresh != nullptr)
+                partial = *fresh;
+            return {};
+        }
+        if (fresh != nullptr)
+            addFactoryAssets (*fresh, factoryPresets[i]);
+    }
+    if (cached != nullptr)
+        return cached;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    madeFrom = factoryPresets;
+    made = fresh;
+    return fresh;
 }
 
 //==============================================================================
@@ -192,12 +234,12 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
         pending = pendingHostState.createCopy();
     }
 
-    for (const auto& entry : factoryPresets)
-    {
-        if (cancelled())
-            return index;
-        addFactoryAssets (index, entry);
-    }
+    const auto factory = factoryAssetsOf (factoryPresets, cancelled, index);
+    if (factory == nullptr)
+        return index;
+    index.kits = factory->kits;
+    index.drums = factory->drums;
+    index.sequences = factory->sequences;
 
     const bool identityMode = onStartupIdentity != nullptr && pending.isValid()
                               && (pending[ids::linkedKitId].toString().isNotEmpty()

@@ -8,6 +8,8 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -254,6 +256,13 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> buildFactoryOnly()
     {
+        takeFactoryRows();
+        return snapshot;
+    }
+
+    // The factory rows alone, sorted: what every snapshot starts from.
+    std::shared_ptr<const PresetMetadataSnapshot> makeFactoryRows()
+    {
         addFactoryItems();
         sortSnapshot (*snapshot);
         return snapshot;
@@ -261,14 +270,17 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> scan (const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity)
     {
+        // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
+        // document at a time however large the library.
+        LaneFolders laneFolders (manager);
         auto index = std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex (
-            shouldCancel, onStartupIdentity, [this] (Type type, const juce::File& file, const juce::ValueTree& tree)
-            { reportedAssets.push_back ({ type, file, tree }); }));
+            shouldCancel, onStartupIdentity, [this, &laneFolders] (Type type, const juce::File& file, const juce::ValueTree& tree)
+            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }));
         if (! index->complete)
             return {};
+        takeFactoryRows();
         snapshot->libraryIndex = index;
 
-        addFactoryItems();
         if (! addUserPatches() || ! addReportedAssets() || ! addPresetMenuEntries())
             return {};
 
@@ -277,14 +289,47 @@ public:
     }
 
 private:
+    // The row a reported kit, sequence or drum makes, if any, and for a drum its browser type.
     struct ScannedUserAsset
     {
         Type type;
-        juce::File file;
-        juce::ValueTree state;
+        std::optional<Item> row;
+        int drumType = 0;
     };
 
     bool cancelled() const { return shouldCancel && shouldCancel(); }
+
+    // The factory rows do not change while the factory list stays the same one, and a listing is
+    // asked for often (every scan, and the factory-only one on the message thread): they are made
+    // once and their trees shared by every snapshot, which never changes them.
+    void takeFactoryRows()
+    {
+        static std::mutex mutex;
+        static std::vector<FactoryPreset> madeFrom;
+        static int madeWithInit = -1;
+        static std::shared_ptr<const PresetMetadataSnapshot> made;
+
+        std::shared_ptr<const PresetMetadataSnapshot> rows;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (made != nullptr && madeWithInit == manager.initPresetIndex
+                && tamzo::presets::isSameFactoryList (madeFrom, manager.factoryPresets))
+                rows = made;
+        }
+        if (rows == nullptr)
+        {
+            const std::function<bool()> never;
+            rows = SnapshotBuilder (manager, 0, never).makeFactoryRows();
+            const std::lock_guard<std::mutex> lock (mutex);
+            madeFrom = manager.factoryPresets;
+            madeWithInit = manager.initPresetIndex;
+            made = rows;
+        }
+
+        const auto generation = snapshot->generation;
+        *snapshot = *rows;
+        snapshot->generation = generation;
+    }
 
     static Item makeFactoryItem (const FactoryPreset& preset, int factoryIndex, const juce::String& category)
     {
@@ -469,72 +514,78 @@ private:
     // The kits, sequences and drums the index build reported, in that order of kinds.
     bool addReportedAssets()
     {
-        LaneFolders laneFolders (manager);
-
         for (auto type : { Type::Kit, Type::Sequence, Type::Drum })
         {
-            for (const auto& asset : reportedAssets)
+            for (auto& asset : reportedAssets)
             {
                 if (asset.type != type)
                     continue;
                 if (cancelled())
                     return false;
-
-                const auto& tree = asset.state;
-                if (! tree.isValid() || ! tree.hasType (ids::root) || isInternal (tree))
+                if (! asset.row.has_value())
                     continue;
 
                 if (type == Type::Drum)
-                    addUserDrum (asset, laneFolders);
+                    snapshot->drumsByCategory[userCategory][asset.drumType].push_back (std::move (*asset.row));
                 else
-                    addUserKitOrSequence (asset);
+                    (type == Type::Kit ? snapshot->kitsByCategory : snapshot->sequencesByCategory)[userCategory].push_back (std::move (*asset.row));
             }
         }
         return true;
     }
 
-    void addUserKitOrSequence (const ScannedUserAsset& asset)
+    static ScannedUserAsset rowOfReportedAsset (Type type, const juce::File& file, const juce::ValueTree& tree,
+                                                LaneFolders& laneFolders)
     {
-        const auto& tree = asset.state;
-        const bool isKit = asset.type == Type::Kit;
+        ScannedUserAsset asset { type, std::nullopt, 0 };
+        if (! tree.isValid() || ! tree.hasType (ids::root) || isInternal (tree))
+            return asset;
 
+        if (type == Type::Drum)
+            addUserDrum (asset, file, tree, laneFolders);
+        else if (type == Type::Kit || type == Type::Sequence)
+            asset.row = userKitOrSequence (type == Type::Kit, file, tree);
+        return asset;
+    }
+
+    static Item userKitOrSequence (bool isKit, const juce::File& file, const juce::ValueTree& tree)
+    {
         auto baseId = tree[ids::presetId].toString().trim();
         if (baseId.isEmpty())
-            baseId = "user-" + makeBrowserStableId (asset.file.getFullPathName());
+            baseId = "user-" + makeBrowserStableId (file.getFullPathName());
 
-        auto item = makeUserItem (asset.file);
-        item.name = tamzo::presets::assetDisplayName (tree, asset.file.getFileNameWithoutExtension());
+        auto item = makeUserItem (file);
+        item.name = tamzo::presets::assetDisplayName (tree, file.getFileNameWithoutExtension());
         item.linkedKitId = tree[ids::linkedKitId].toString().trim();
         item.linkedSequenceId = tree[ids::linkedSequenceId].toString().trim();
         item.sourcePresetId = baseId;
         item.id = tamzo::presets::assetIdForBrowserItem (tree, isKit ? AssetKind::Kit : AssetKind::Sequence, baseId);
         item.state = idsOnly ({ { isKit ? ids::kitId : ids::sequenceId, item.id } });
         item.stateInFile = true;
-
-        (isKit ? snapshot->kitsByCategory : snapshot->sequencesByCategory)[userCategory].push_back (std::move (item));
+        return item;
     }
 
     // A drum is listed under the first type whose lane folder holds it and whose voice it has.
-    void addUserDrum (const ScannedUserAsset& asset, LaneFolders& laneFolders)
+    static void addUserDrum (ScannedUserAsset& asset, const juce::File& file, const juce::ValueTree& tree,
+                             LaneFolders& laneFolders)
     {
+        const auto lanes = lanesWithVoices (tree);
         for (int type = 0; type < numDrumTypes; ++type)
         {
             const auto lane = kBrowserDrumTypeToLane[(size_t) type];
-            if (! laneFolders.holds (lane, asset.file))
-                continue;
-
-            if (! lanesWithVoices (asset.state)[(size_t) lane])
+            if (! lanes[(size_t) lane] || ! laneFolders.holds (lane, file))
                 continue;
 
             // The voice is read again when the drum is chosen.
-            auto item = makeUserItem (asset.file);
-            item.name = tamzo::presets::assetDisplayName (asset.state, asset.file.getFileNameWithoutExtension());
-            item.id = tamzo::presets::assetIdForBrowserItem (asset.state, AssetKind::Drum,
-                                                             "user-drum-" + makeBrowserStableId (asset.file.getFullPathName()));
+            auto item = makeUserItem (file);
+            item.name = tamzo::presets::assetDisplayName (tree, file.getFileNameWithoutExtension());
+            item.id = tamzo::presets::assetIdForBrowserItem (tree, AssetKind::Drum,
+                                                             "user-drum-" + makeBrowserStableId (file.getFullPathName()));
             item.state = idsOnly ({ { ids::presetName, item.name }, { ids::drumId, item.id } });
             item.stateInFile = true;
             item.sourceVoiceIndex = lane;
-            snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
+            asset.row = std::move (item);
+            asset.drumType = type;
             return;
         }
     }

@@ -57,15 +57,6 @@ juce::ValueTree copyWithIds (const juce::ValueTree& tree, const juce::Identifier
     return copy;
 }
 
-// What a user row keeps of its document: the ids the row's state would carry, nothing else.
-juce::ValueTree idsOnly (std::initializer_list<std::pair<juce::Identifier, juce::String>> properties)
-{
-    juce::ValueTree stub (ids::root);
-    for (const auto& [key, value] : properties)
-        stub.setProperty (key, value, nullptr);
-    return stub;
-}
-
 bool isVoiceTree (const juce::ValueTree& child)
 {
     return child.hasType (ids::voice) || child.getType().toString() == "voice";
@@ -482,18 +473,16 @@ private:
         auto kit = source;
         kit.name = name;
         kit.id = patch.linkedKitId;
-        kit.state = idsOnly ({ { ids::kitId, kit.id }, { ids::sourcePresetId, patch.id } });
         kit.stateInFile = true;
         snapshot->kitsByCategory[userCategory].push_back (std::move (kit));
 
         auto sequence = source;
         sequence.name = name;
         sequence.id = patch.linkedSequenceId;
-        sequence.state = idsOnly ({ { ids::sequenceId, sequence.id }, { ids::sourcePresetId, patch.id } });
         sequence.stateInFile = true;
         snapshot->sequencesByCategory[userCategory].push_back (std::move (sequence));
 
-        // Its drums too are read again when chosen; the row keeps what the voice's root carries.
+        // Its drums too are read again when chosen.
         const auto lanes = lanesWithVoices (tree);
         for (int type = 0; type < numDrumTypes; ++type)
         {
@@ -504,7 +493,6 @@ private:
             auto item = source;
             item.name = name + " " + kBrowserDrumTypeLabels[(size_t) type];
             item.id = source.linkedKitId + "-" + drumTypeSlug (type);
-            item.state = idsOnly ({ { ids::drumId, item.id }, { ids::presetName, name }, { ids::sourcePresetId, source.sourcePresetId } });
             item.stateInFile = true;
             item.sourceVoiceIndex = lane;
             snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
@@ -560,7 +548,6 @@ private:
         item.linkedSequenceId = tree[ids::linkedSequenceId].toString().trim();
         item.sourcePresetId = baseId;
         item.id = tamzo::presets::assetIdForBrowserItem (tree, isKit ? AssetKind::Kit : AssetKind::Sequence, baseId);
-        item.state = idsOnly ({ { isKit ? ids::kitId : ids::sequenceId, item.id } });
         item.stateInFile = true;
         return item;
     }
@@ -581,7 +568,6 @@ private:
             item.name = tamzo::presets::assetDisplayName (tree, file.getFileNameWithoutExtension());
             item.id = tamzo::presets::assetIdForBrowserItem (tree, AssetKind::Drum,
                                                              "user-drum-" + makeBrowserStableId (file.getFullPathName()));
-            item.state = idsOnly ({ { ids::presetName, item.name }, { ids::drumId, item.id } });
             item.stateInFile = true;
             item.sourceVoiceIndex = lane;
             asset.row = std::move (item);
@@ -718,12 +704,20 @@ juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const P
         }
         case AssetKind::Drum:
         {
-            // The voice the scan found, under the root the row carries.
+            // The voice the scan found, under the root the scan gave it.
             auto voice = extractBrowserVoiceState (tree, item.sourceVoiceIndex);
-            for (int i = 0; i < item.state.getNumProperties(); ++i)
+            if (tamzo::files::hasExtension (item.filePath, { patchExtension }))
             {
-                const auto key = item.state.getPropertyName (i);
-                voice.setProperty (key, item.state[key], nullptr);
+                voice.setProperty (ids::drumId, item.id, nullptr);
+                voice.setProperty (ids::presetName,
+                                   nameOrUntitled (tamzo::presets::assetDisplayName (tree, item.filePath.getFileNameWithoutExtension())),
+                                   nullptr);
+                voice.setProperty (ids::sourcePresetId, item.sourcePresetId, nullptr);
+            }
+            else
+            {
+                voice.setProperty (ids::presetName, item.name, nullptr);
+                voice.setProperty (ids::drumId, item.id, nullptr);
             }
             return voice;
         }

@@ -331,12 +331,15 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         EXPECT_EQ (item.sourceVoiceIndex, -1);
     }
 
-    // A linking patch reads as the resolved state; the parts of a self-contained one carry their ids.
+    // User rows keep no tree: a linking patch reads as the resolved state, the parts of a
+    // self-contained one with their ids.
     EXPECT_TRUE (findByName (patches, "Linked")->stateInFile);
     EXPECT_DOUBLE_EQ (markOf (readBrowserItemState (manager, *findByName (patches, "Linked"), AssetKind::Patch), 4), 0.7);
-    EXPECT_EQ (findByName (kits, "Self")->state["kitId"].toString(), "user-patch-self-kit");
-    EXPECT_EQ (findByName (kits, "Anon")->state["kitId"].toString(), findByName (kits, "Anon")->id);
-    EXPECT_EQ (findByName (sequences, "Ess")->state["sequenceId"].toString(), "user-sequence-s");
+    const auto stateOf = [this] (const Item* item, AssetKind kind) { return readBrowserItemState (manager, *item, kind); };
+    EXPECT_EQ (stateOf (findByName (kits, "Self"), AssetKind::Kit)["kitId"].toString(), "user-patch-self-kit");
+    EXPECT_EQ (stateOf (findByName (kits, "Self"), AssetKind::Kit)["sourcePresetId"].toString(), "user-patch-self");
+    EXPECT_EQ (stateOf (findByName (kits, "Anon"), AssetKind::Kit)["kitId"].toString(), findByName (kits, "Anon")->id);
+    EXPECT_EQ (stateOf (findByName (sequences, "Ess"), AssetKind::Sequence)["sequenceId"].toString(), "user-sequence-s");
 
     // Drums: nine from each self-contained patch, and the files that lie in the folder of a lane
     // whose voice they have. A lone voice of another lane is taken for the folder's lane.
@@ -358,7 +361,7 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         EXPECT_EQ (item.name, "Self " + juce::String (kBrowserDrumTypeLabels[(size_t) type]));
         EXPECT_EQ (item.id, "user-patch-self-kit-" + makeBrowserStableId (kBrowserDrumTypeLabels[(size_t) type]));
         EXPECT_EQ (item.sourceVoiceIndex, lane);
-        EXPECT_EQ (item.state.getNumChildren(), 0) << "the voice is read when the drum is chosen";
+        EXPECT_FALSE (item.state.isValid()) << "the voice is read when the drum is chosen";
         const auto voice = readBrowserItemState (manager, item, AssetKind::Drum);
         EXPECT_EQ (voice["presetName"].toString(), "Self");
         EXPECT_EQ (voice["drumId"].toString(), item.id);

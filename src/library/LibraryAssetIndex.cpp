@@ -6,7 +6,6 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 namespace
@@ -65,24 +64,14 @@ void addFactoryAssets (Index& index, const FactoryPreset& entry)
     }
 }
 
-// The factory's kits, sequences and drums, entered first by every build. The factory list does not
-// change while the app runs, so they are made once and every index shares the trees; a list that
-// is not the one they were made from is made anew. `cancelled` is polled once per entry; when it
-// says so the result is null and `partial` holds the entries before that one.
-std::shared_ptr<const Index> factoryAssetsOf (const std::vector<FactoryPreset>& factoryPresets,
-                                              const std::function<bool()>& cancelled, Index& partial)
+// The factory's kits, sequences and drums, entered first by every build: made once per factory
+// list and shared by every index. `cancelled` is polled once per entry; when it says so the result
+// is null and `partial` holds the entries before that one.
+std::shared_ptr<const Index> factoryAssetsOf (const TamzoPresetManager& manager, const std::function<bool()>& cancelled,
+                                              Index& partial)
 {
-    static std::mutex mutex;
-    static std::vector<FactoryPreset> madeFrom;
-    static std::shared_ptr<const Index> made;
-
-    std::shared_ptr<const Index> cached;
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (made != nullptr && tamzo::presets::isSameFactoryList (madeFrom, factoryPresets))
-            cached = made;
-    }
-
+    const auto& factoryPresets = manager.factoryPresets;
+    const auto cached = manager.factoryAssets.find<Index> (factoryPresets, 0);
     auto fresh = cached == nullptr ? std::make_shared<Index>() : nullptr;
     for (size_t i = 0; i < factoryPresets.size(); ++i)
     {
@@ -100,9 +89,7 @@ std::shared_ptr<const Index> factoryAssetsOf (const std::vector<FactoryPreset>& 
     if (cached != nullptr)
         return cached;
 
-    const std::lock_guard<std::mutex> lock (mutex);
-    madeFrom = factoryPresets;
-    made = fresh;
+    manager.factoryAssets.keep (factoryPresets, 0, fresh);
     return fresh;
 }
 
@@ -234,7 +221,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
         pending = pendingHostState.createCopy();
     }
 
-    const auto factory = factoryAssetsOf (factoryPresets, cancelled, index);
+    const auto factory = factoryAssetsOf (*this, cancelled, index);
     if (factory == nullptr)
         return index;
     index.kits = factory->kits;

@@ -4,7 +4,6 @@
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
 
-#include <algorithm>
 #include <ctime>
 
 namespace tamzo::presets
@@ -325,16 +324,6 @@ void nameFactoryAsset (juce::ValueTree& asset, const FactoryPreset& entry)
     asset.setProperty (ids::presetSource, "factory", nullptr);
 }
 } // namespace
-
-bool isSameFactoryList (const std::vector<FactoryPreset>& a, const std::vector<FactoryPreset>& b)
-{
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const FactoryPreset& x, const FactoryPreset& y)
-                       {
-                           return x.state == y.state && x.isInit == y.isInit && x.name == y.name && x.category == y.category
-                                  && x.presetId == y.presetId && x.linkedKitId == y.linkedKitId
-                                  && x.linkedSequenceId == y.linkedSequenceId;
-                       });
-}
 
 juce::ValueTree makeFactoryKitState (const FactoryPreset& entry)
 {

@@ -95,10 +95,6 @@ void addFactoryDrumReferences (juce::ValueTree& kit, const juce::String& kitId);
 // (the entry's linkedKitId) and nine factory drum references; the sequence part with
 // "sequenceId"; the voices of one lane with the given "drumId". Each carries the entry's name
 // (trimmed, "Untitled" when blank) and "presetSource" "factory".
-// Whether two factory lists are the same list: the same entries in the same order, sharing their
-// trees. What is made from a factory list once may be used again while the list is the same one.
-bool isSameFactoryList (const std::vector<FactoryPreset>& a, const std::vector<FactoryPreset>& b);
-
 juce::ValueTree makeFactoryKitState (const FactoryPreset& entry);
 juce::ValueTree makeFactorySequenceState (const FactoryPreset& entry);
 juce::ValueTree makeFactoryDrumState (const FactoryPreset& entry, int lane, const juce::String& drumId);

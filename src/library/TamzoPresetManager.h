@@ -3,6 +3,7 @@
 #include "factory/FactoryPreset.h"
 #include "factory/FactoryPresets.h"
 #include "library/DependencyIndex.h"
+#include "library/FactoryMade.h"
 #include "library/HostPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -340,6 +341,10 @@ public:
 
     // The links of every user patch and kit file as last read, for buildDependencyIndex; locks itself.
     mutable tamzo::presets::DependencyTracker dependencyTracker;
+
+    // The factory's rows of the browser's listing and its part of the library index, made once.
+    mutable tamzo::presets::FactoryMade factoryBrowserRows;
+    mutable tamzo::presets::FactoryMade factoryAssets;
 
 private:
     // The kit or sequence save; `type` says which.

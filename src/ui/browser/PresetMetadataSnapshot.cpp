@@ -8,7 +8,6 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 namespace
@@ -295,26 +294,12 @@ private:
     // once and their trees shared by every snapshot, which never changes them.
     void takeFactoryRows()
     {
-        static std::mutex mutex;
-        static std::vector<FactoryPreset> madeFrom;
-        static int madeWithInit = -1;
-        static std::shared_ptr<const PresetMetadataSnapshot> made;
-
-        std::shared_ptr<const PresetMetadataSnapshot> rows;
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            if (made != nullptr && madeWithInit == manager.initPresetIndex
-                && tamzo::presets::isSameFactoryList (madeFrom, manager.factoryPresets))
-                rows = made;
-        }
+        auto rows = manager.factoryBrowserRows.find<PresetMetadataSnapshot> (manager.factoryPresets, manager.initPresetIndex);
         if (rows == nullptr)
         {
             const std::function<bool()> never;
             rows = SnapshotBuilder (manager, 0, never).makeFactoryRows();
-            const std::lock_guard<std::mutex> lock (mutex);
-            madeFrom = manager.factoryPresets;
-            madeWithInit = manager.initPresetIndex;
-            made = rows;
+            manager.factoryBrowserRows.keep (manager.factoryPresets, manager.initPresetIndex, rows);
         }
 
         const auto generation = snapshot->generation;

@@ -168,6 +168,29 @@ TEST_F (PresetMetadataSnapshotBuild, FactoryOnlyListsTheFactoryPatchesAndLeavesT
     EXPECT_EQ (hashesAfter, hashesBefore);
 }
 
+// The factory rows are made once and shared by every listing while the factory list stays the
+// same; a list changed since (a name, or other presets) gives rows of its own.
+TEST_F (PresetMetadataSnapshotBuild, ListingsShareTheFactoryRowsUntilTheFactoryListChanges)
+{
+    const auto first = buildFactoryOnly();
+    const auto scanned = scan();
+    ASSERT_NE (scanned, nullptr);
+    const auto& kits = first->kitsByCategory.at ("FACTORY");
+    ASSERT_FALSE (kits.empty());
+    EXPECT_TRUE (kits[0].state == scanned->kitsByCategory.at ("FACTORY")[0].state) << "one tree, not a copy per listing";
+    EXPECT_TRUE (scanned->libraryIndex->find (Type::Kit, manager.factoryPresets[0].linkedKitId)
+                 == scan()->libraryIndex->find (Type::Kit, manager.factoryPresets[0].linkedKitId));
+
+    manager.factoryPresets[0].name = "RENAMED";
+    const auto renamed = buildFactoryOnly();
+    EXPECT_EQ (renamed->kitsByCategory.at ("FACTORY")[0].name, "RENAMED Kit");
+    EXPECT_EQ (first->kitsByCategory.at ("FACTORY")[0].name, kits[0].name) << "a listing handed out stays as it was";
+
+    setFactoryPatches ({ makeFactoryPatch ("ALPHA", "alpha", 0.1) });
+    EXPECT_EQ (namesOf (buildFactoryOnly()->patchesByCategory.at ("FACTORY")).joinIntoString ("|"), "ALPHA");
+    EXPECT_TRUE (scan()->libraryIndex->find (Type::Kit, "alpha-kit").isValid());
+}
+
 TEST_F (PresetMetadataSnapshotBuild, FactoryKitSequenceAndDrumNamesAreUniqueIgnoringCase)
 {
     auto first = makeFactoryPatch ("ALPHA", "alpha", 0.1);

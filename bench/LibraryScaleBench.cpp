@@ -199,34 +199,43 @@ private:
     }
 };
 
-// Reading and parsing every patch once, the best of two passes, in seconds.
-double readEveryFileOnce (const PatchHome& home)
+// Reading and parsing every patch once, the best of two passes, in seconds: wall clock and this
+// thread's CPU (a machine others share stretches the first, and may drop the files from its cache).
+std::pair<double, double> readEveryFileOnce (const PatchHome& home)
 {
-    double best = 0.0;
+    std::pair<double, double> best;
     for (int pass = 0; pass < 2; ++pass)
     {
         const auto start = Clock::now();
+        const auto cpuStart = threadCpuSeconds();
         for (const auto& file : home.files)
             benchmark::DoNotOptimize (tamzo::state::readStateTreeFile (file));
-        const auto seconds = secondsSince (start);
-        best = pass == 0 ? seconds : std::min (best, seconds);
+        const std::pair seconds { secondsSince (start), threadCpuSeconds() - cpuStart };
+        best = pass == 0 ? seconds : std::pair { std::min (best.first, seconds.first), std::min (best.second, seconds.second) };
     }
     return best;
 }
 
-// The heap a scanned snapshot holds, in bytes, and the scan's time in seconds; null when the scan
-// gave no snapshot.
-std::optional<std::pair<double, double>> scanOnce (PLOVEKAudioProcessor& processor)
+struct Scan
+{
+    double keptBytes = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+};
+
+// The heap a scanned snapshot holds and the scan's time, wall clock and CPU (the build runs on this
+// thread); none when the scan gave no snapshot.
+std::optional<Scan> scanOnce (PLOVEKAudioProcessor& processor)
 {
     ::malloc_trim (0);
     const auto heapBefore = heapInUse();
     const auto start = Clock::now();
+    const auto cpuStart = threadCpuSeconds();
     auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {});
+    const auto cpuSeconds = threadCpuSeconds() - cpuStart;
     const auto seconds = secondsSince (start);
     const auto kept = heapInUse() - heapBefore;
     if (snapshot == nullptr)
         return std::nullopt;
-    return std::pair { kept, seconds };
+    return Scan { kept, seconds, cpuSeconds };
 }
 
 // What a scanned snapshot keeps per document against the document's file, and what the scan costs
@@ -244,7 +253,7 @@ void LibraryScaleSnapshot (benchmark::State& state)
         const auto processor = std::make_unique<PLOVEKAudioProcessor>();
         scanOnce (*processor);
         if (const auto empty = scanOnce (*processor))
-            std::tie (factoryBytes, factorySeconds) = *empty;
+            std::tie (factoryBytes, factorySeconds) = std::tie (empty->keptBytes, empty->seconds);
     }
 
     const auto& home = PatchHome::get (patches, format);
@@ -253,14 +262,15 @@ void LibraryScaleSnapshot (benchmark::State& state)
     const auto readOnce = readEveryFileOnce (home);
     scanOnce (*processor);   // as the window's first scan would, before the one measured
 
-    double scanSeconds = 0.0, keptBytes = 0.0;
+    double scanSeconds = 0.0, scanCpuSeconds = 0.0, keptBytes = 0.0;
     for (auto _ : state)
     {
         const auto scanned = scanOnce (*processor);
         if (! scanned.has_value())
             return state.SkipWithError ("the scan gave no snapshot");
-        keptBytes += scanned->first - factoryBytes;
-        scanSeconds += scanned->second;
+        keptBytes += scanned->keptBytes - factoryBytes;
+        scanSeconds += scanned->seconds;
+        scanCpuSeconds += scanned->cpuSeconds;
     }
 
     const auto perRun = 1.0 / (double) state.iterations();
@@ -272,8 +282,9 @@ void LibraryScaleSnapshot (benchmark::State& state)
     state.counters["kept_kb_per_patch"] = perPatch / 1024.0;
     state.counters["kept_over_file"] = perPatch / home.meanFileBytes;
     state.counters["scan_s"] = scanSeconds * perRun;
-    state.counters["read_once_s"] = readOnce;
-    state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce;
+    state.counters["read_once_s"] = readOnce.first;
+    state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce.first;
+    state.counters["scan_over_read_once_cpu"] = scanCpuSeconds * perRun / readOnce.second;
 }
 BENCHMARK (LibraryScaleSnapshot)
     ->ArgNames ({ "documents", "kind" })

@@ -110,8 +110,9 @@ struct Candidate
     void loadText()
     {
         textLoaded = true;
+        // One look at the file gives both: the stamp's time is in nanoseconds.
         stamp = tamzo::presets::DependencyTracker::stampOf (file);
-        modificationTime = tamzo::files::regularFileModificationTime (file).value_or (0);
+        modificationTime = stamp.has_value() ? stamp->modified / 1000000 : 0;
         text = tamzo::state::readStateDocumentText (file);
     }
 

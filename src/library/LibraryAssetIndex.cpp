@@ -335,6 +335,9 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
 
             if (tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && seen.insert (id).second)
                 assets[id] = Asset { {}, candidate.file, candidate.modificationTime, false };
+
+            // Nothing asks for it again: the build holds one document at a time.
+            candidate.state = {};
         }
     }
 

@@ -1,6 +1,7 @@
 #include "GeneratedPresetLibrary.h"
 
 #include "library/DependencyIndex.h"
+#include "library/PresetDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "state/StateXml.h"
@@ -14,8 +15,10 @@
 #include <map>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // What a library of thousands of patches costs, as a user with one would meet it: patches that are
@@ -58,14 +61,23 @@ void resetPeakResident()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-// A home of its own holding `patches` user patches; HOME and XDG_CONFIG_HOME point into it while a
-// Use lives. Written once per size and process.
+// What a generated home holds: self-contained patches (format 1), patches linking the factory
+// patch's kit and sequence as the app saves them (format 2), or kits, drums or sequences alone.
+enum Holding
+{
+    selfContainedPatches = 1,
+    linkingPatches = 2,
+    kits = 3,
+    drums = 4,
+    sequences = 5
+};
+
+// A home of its own holding `patches` user documents of one kind; HOME and XDG_CONFIG_HOME point
+// into it while a Use lives. Written once per size and process.
 class PatchHome
 {
 public:
-    // Self-contained patches (format 1), or patches linking the factory patch's kit and sequence as
-    // the app saves them (format 2).
-    static PatchHome& get (int patches, int format = 1)
+    static PatchHome& get (int patches, int format = selfContainedPatches)
     {
         static std::map<std::pair<int, int>, std::unique_ptr<PatchHome>> homes;
         auto& home = homes[{ patches, format }];
@@ -116,7 +128,57 @@ private:
         const auto folder = manager.getUserPresetDirectory (Type::Patch);
 
         double bytes = 0.0;
-        for (int p = 0; p < patches; ++p)
+        const auto keep = [&] (const juce::ValueTree& document, const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            if (file.replaceWithText (document.toXmlString()))
+            {
+                files.add (file);
+                bytes += (double) file.getSize();
+            }
+        };
+        const auto asset = [&] (juce::ValueTree document, Type type, const juce::String& number)
+        {
+            tamzo::presets::applyPresetMetadata (document, type, "Copy " + number, "User", "user");
+            document.setProperty ("presetFormatVersion", 2, nullptr);
+            document.setProperty ("assetRole", "library", nullptr);
+            document.setProperty (tamzo::presets::assetIdKey (type), "user-copy-" + number, nullptr);
+            return document;
+        };
+
+        for (int p = 0; format >= kits && p < patches; ++p)
+        {
+            const auto number = juce::String (p).paddedLeft ('0', 5);
+            if (format == kits)
+            {
+                auto kit = asset (tamzo::presets::buildSnapshotForPresetType (base, Type::Kit), Type::Kit, number);
+                for (int lane = 0; lane < 9; ++lane)
+                {
+                    juce::ValueTree reference ("DrumRef");
+                    reference.setProperty ("index", lane, nullptr);
+                    reference.setProperty ("drumId", tamzo::presets::makeFactoryDrumAssetId (manager.factoryPresets.front().linkedKitId, lane), nullptr);
+                    kit.appendChild (reference, nullptr);
+                }
+                keep (kit, manager.getUserPresetDirectory (Type::Kit).getChildFile ("Copy-" + number + ".tamzokit"));
+            }
+            else if (format == drums)
+            {
+                const auto lane = p % 9;
+                juce::ValueTree drum ("PLOVEKState");
+                drum.appendChild (base.getChildWithProperty ("index", lane).createCopy(), nullptr);
+                drum = asset (drum, Type::Drum, number);
+                drum.setProperty ("presetSourceDrumType", tamzo::presets::laneTypeCode (lane), nullptr);
+                drum.setProperty ("presetSourceDrumIndex", lane, nullptr);
+                keep (drum, manager.getDrumPresetDirectory (lane).getChildFile ("Copy-" + number + ".drum"));
+            }
+            else
+            {
+                keep (asset (tamzo::presets::buildSnapshotForPresetType (base, Type::Sequence), Type::Sequence, number),
+                      manager.getUserPresetDirectory (Type::Sequence).getChildFile ("Copy-" + number + ".tamzoseq"));
+            }
+        }
+
+        for (int p = 0; format < kits && p < patches; ++p)
         {
             auto patch = base.createCopy();
             const auto number = juce::String (p).paddedLeft ('0', 5);
@@ -131,70 +193,111 @@ private:
                 patch.setProperty ("linkedKitId", factory.linkedKitId, nullptr);
                 patch.setProperty ("linkedSequenceId", factory.linkedSequenceId, nullptr);
             }
-            const auto file = folder.getChildFile ("Copy-" + number + ".tamzopreset");
-            if (file.replaceWithText (patch.toXmlString()))
-            {
-                files.add (file);
-                bytes += (double) file.getSize();
-            }
+            keep (patch, folder.getChildFile ("Copy-" + number + ".tamzopreset"));
         }
         meanFileBytes = bytes / (double) juce::jmax (1, files.size());
     }
 };
 
-// Reading and parsing every patch once, the best of two passes, in seconds.
-double readEveryFileOnce (const PatchHome& home)
+// Reading and parsing every patch once, the best of two passes, in seconds: wall clock and this
+// thread's CPU (a machine others share stretches the first, and may drop the files from its cache).
+std::pair<double, double> readEveryFileOnce (const PatchHome& home)
 {
-    double best = 0.0;
+    std::pair<double, double> best;
     for (int pass = 0; pass < 2; ++pass)
     {
         const auto start = Clock::now();
+        const auto cpuStart = threadCpuSeconds();
         for (const auto& file : home.files)
             benchmark::DoNotOptimize (tamzo::state::readStateTreeFile (file));
-        const auto seconds = secondsSince (start);
-        best = pass == 0 ? seconds : std::min (best, seconds);
+        const std::pair seconds { secondsSince (start), threadCpuSeconds() - cpuStart };
+        best = pass == 0 ? seconds : std::pair { std::min (best.first, seconds.first), std::min (best.second, seconds.second) };
     }
     return best;
 }
 
-// What a scanned snapshot keeps per patch against the patch's file, and what the scan costs against
-// reading every file once.
+struct Scan
+{
+    double keptBytes = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+};
+
+// The heap a scanned snapshot holds and the scan's time, wall clock and CPU (the build runs on this
+// thread); none when the scan gave no snapshot.
+std::optional<Scan> scanOnce (PLOVEKAudioProcessor& processor)
+{
+    ::malloc_trim (0);
+    const auto heapBefore = heapInUse();
+    const auto start = Clock::now();
+    const auto cpuStart = threadCpuSeconds();
+    auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {});
+    const auto cpuSeconds = threadCpuSeconds() - cpuStart;
+    const auto seconds = secondsSince (start);
+    const auto kept = heapInUse() - heapBefore;
+    if (snapshot == nullptr)
+        return std::nullopt;
+    return Scan { kept, seconds, cpuSeconds };
+}
+
+// What a scanned snapshot keeps per document against the document's file, and what the scan costs
+// against reading every file once. What a scan of an empty home keeps (the factory rows) is not
+// counted against the documents. The factory's rows and index are made by the first scan and
+// shared by every later one; each home is scanned once before the scans measured.
 void LibraryScaleSnapshot (benchmark::State& state)
 {
     const auto patches = (int) state.range (0);
     const auto format = (int) state.range (1);
+
+    double factoryBytes = 0.0, factorySeconds = 0.0;
+    {
+        const PatchHome::Use use (PatchHome::get (0));
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        scanOnce (*processor);
+        if (const auto empty = scanOnce (*processor))
+            std::tie (factoryBytes, factorySeconds) = std::tie (empty->keptBytes, empty->seconds);
+    }
+
     const auto& home = PatchHome::get (patches, format);
     const PatchHome::Use use (home);
     const auto processor = std::make_unique<PLOVEKAudioProcessor>();
     const auto readOnce = readEveryFileOnce (home);
+    scanOnce (*processor);   // as the window's first scan would, before the one measured
 
-    double scanSeconds = 0.0, keptBytes = 0.0;
+    double scanSeconds = 0.0, scanCpuSeconds = 0.0, keptBytes = 0.0;
     for (auto _ : state)
     {
-        ::malloc_trim (0);
-        const auto heapBefore = heapInUse();
-        const auto start = Clock::now();
-        auto snapshot = buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
-        scanSeconds += secondsSince (start);
-        if (snapshot == nullptr)
-            state.SkipWithError ("the scan gave no snapshot");
-        keptBytes += heapInUse() - heapBefore;
-        state.PauseTiming();
-        snapshot.reset();
-        state.ResumeTiming();
+        const auto scanned = scanOnce (*processor);
+        if (! scanned.has_value())
+            return state.SkipWithError ("the scan gave no snapshot");
+        keptBytes += scanned->keptBytes - factoryBytes;
+        scanSeconds += scanned->seconds;
+        scanCpuSeconds += scanned->cpuSeconds;
     }
 
     const auto perRun = 1.0 / (double) state.iterations();
     const auto perPatch = keptBytes * perRun / (double) patches;
+    state.counters["factory_kb"] = factoryBytes / 1024.0;
+    state.counters["factory_scan_s"] = factorySeconds;
     state.counters["patches"] = patches;
     state.counters["file_kb"] = home.meanFileBytes / 1024.0;
     state.counters["kept_kb_per_patch"] = perPatch / 1024.0;
     state.counters["kept_over_file"] = perPatch / home.meanFileBytes;
     state.counters["scan_s"] = scanSeconds * perRun;
-    state.counters["read_once_s"] = readOnce;
-    state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce;
+    state.counters["read_once_s"] = readOnce.first;
+    state.counters["scan_over_read_once"] = scanSeconds * perRun / readOnce.first;
+    state.counters["scan_over_read_once_cpu"] = scanCpuSeconds * perRun / readOnce.second;
 }
-BENCHMARK (LibraryScaleSnapshot)->Args ({ 1000, 1 })->Args ({ 1000, 2 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+BENCHMARK (LibraryScaleSnapshot)
+    ->ArgNames ({ "documents", "kind" })
+    ->Args ({ 1000, selfContainedPatches })
+    ->Args ({ 1000, linkingPatches })
+    ->Args ({ 1000, kits })
+    ->Args ({ 1000, drums })
+    ->Args ({ 1000, sequences })
+    ->Args ({ 10000, selfContainedPatches })
+    ->Args ({ 10000, linkingPatches })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (2);
 
 // A patch save as the user makes it, after the library was scanned as the window does: the kick
 // and one step edited, saved over the patch's own file; the new sequence goes again after each save.
@@ -308,11 +411,12 @@ void LibraryScaleRescanMemory (benchmark::State& state)
     const auto processor = std::make_unique<PLOVEKAudioProcessor>();
     const auto index = makeScannedIndex (*processor);
 
-    double before = 0.0, after = 0.0, peak = 0.0;
+    double before = 0.0, after = 0.0, peak = 0.0, heapBefore = 0.0, heapAfter = 0.0;
     for (auto _ : state)
     {
         ::malloc_trim (0);
         before = residentBytes();
+        heapBefore = heapInUse();
         resetPeakResident();
         const auto* published = index->getSnapshot().get();
         index->requestRescan();
@@ -334,8 +438,11 @@ void LibraryScaleRescanMemory (benchmark::State& state)
             after = now;
         }
         after = residentBytes();
+        heapAfter = heapInUse();
         peak = peakResidentBytes();
     }
+    state.counters["heap_before_mb"] = heapBefore / 1048576.0;
+    state.counters["heap_after_mb"] = heapAfter / 1048576.0;
     state.counters["before_mb"] = before / 1048576.0;
     state.counters["after_mb"] = after / 1048576.0;
     state.counters["peak_mb"] = peak / 1048576.0;

@@ -64,6 +64,35 @@ void addFactoryAssets (Index& index, const FactoryPreset& entry)
     }
 }
 
+// The factory's kits, sequences and drums, entered first by every build: made once per factory
+// list and shared by every index. `cancelled` is polled once per entry; when it says so the result
+// is null and `partial` holds the entries before that one.
+std::shared_ptr<const Index> factoryAssetsOf (const TamzoPresetManager& manager, const std::function<bool()>& cancelled,
+                                              Index& partial)
+{
+    const auto& factoryPresets = manager.factoryPresets;
+    const auto cached = manager.factoryAssets.find<Index> (factoryPresets, 0);
+    auto fresh = cached == nullptr ? std::make_shared<Index>() : nullptr;
+    for (size_t i = 0; i < factoryPresets.size(); ++i)
+    {
+        if (cancelled())
+        {
+            for (size_t before = 0; fresh == nullptr && before < i; ++before)
+                addFactoryAssets (partial, factoryPresets[before]);
+            if (fresh != nullptr)
+                partial = *fresh;
+            return {};
+        }
+        if (fresh != nullptr)
+            addFactoryAssets (*fresh, factoryPresets[i]);
+    }
+    if (cached != nullptr)
+        return cached;
+
+    manager.factoryAssets.keep (factoryPresets, 0, fresh);
+    return fresh;
+}
+
 //==============================================================================
 // One user file of a build. It is read and parsed at most once; the time is taken before the text,
 // so a write that races the read leaves the entry stale rather than wrongly current.
@@ -81,8 +110,9 @@ struct Candidate
     void loadText()
     {
         textLoaded = true;
+        // One look at the file gives both: the stamp's time is in nanoseconds.
         stamp = tamzo::presets::DependencyTracker::stampOf (file);
-        modificationTime = tamzo::files::regularFileModificationTime (file).value_or (0);
+        modificationTime = stamp.has_value() ? stamp->modified / 1000000 : 0;
         text = tamzo::state::readStateDocumentText (file);
     }
 
@@ -151,16 +181,30 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
     const auto& asset = found->second;
 
     // A user file removed, replaced or edited since the build no longer says what the entry says.
-    if (! asset.isFactory
-        && (asset.file.getFullPathName().isEmpty()
-            || tamzo::files::regularFileModificationTime (asset.file) != std::optional (asset.modificationTime)))
+    const auto isCurrent = [&asset]
+    {
+        return asset.isFactory
+               || (asset.file.getFullPathName().isNotEmpty()
+                   && tamzo::files::regularFileModificationTime (asset.file) == std::optional (asset.modificationTime));
+    };
+    if (! isCurrent())
         return {};
+
+    // A user file the build found is kept as its name and time, not its tree, and read again here.
+    auto state = asset.state;
+    if (! state.isValid() && ! asset.isFactory)
+    {
+        state = tamzo::state::readStateTreeFile (asset.file);
+        if (! state.isValid() || ! state.hasType (ids::root) || state[tamzo::presets::assetIdKey (type)].toString().trim() != key
+            || ! isCurrent())
+            return {};
+    }
 
     if (fileOut != nullptr)
         *fileOut = asset.file;
     if (isFactoryOut != nullptr)
         *isFactoryOut = asset.isFactory;
-    return asset.state;
+    return state;
 }
 
 //==============================================================================
@@ -178,12 +222,12 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
         pending = pendingHostState.createCopy();
     }
 
-    for (const auto& entry : factoryPresets)
-    {
-        if (cancelled())
-            return index;
-        addFactoryAssets (index, entry);
-    }
+    const auto factory = factoryAssetsOf (*this, cancelled, index);
+    if (factory == nullptr)
+        return index;
+    index.kits = factory->kits;
+    index.drums = factory->drums;
+    index.sequences = factory->sequences;
 
     const bool identityMode = onStartupIdentity != nullptr && pending.isValid()
                               && (pending[ids::linkedKitId].toString().isNotEmpty()
@@ -290,7 +334,10 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
                                                tamzo::presets::DependencyTracker::kitLinks (tree));
 
             if (tree.isValid() && tree.hasType (ids::root) && id.isNotEmpty() && seen.insert (id).second)
-                assets[id] = Asset { tree, candidate.file, candidate.modificationTime, false };
+                assets[id] = Asset { {}, candidate.file, candidate.modificationTime, false };
+
+            // Nothing asks for it again: the build holds one document at a time.
+            candidate.state = {};
         }
     }
 

@@ -3,6 +3,7 @@
 #include "factory/FactoryPreset.h"
 #include "factory/FactoryPresets.h"
 #include "library/DependencyIndex.h"
+#include "library/FactoryMade.h"
 #include "library/HostPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -93,7 +94,7 @@ public:
     {
         struct Asset
         {
-            juce::ValueTree state;
+            juce::ValueTree state;   // empty for a user file the build found: find reads it again
             juce::File file;
             juce::int64 modificationTime = 0;
             bool isFactory = false;
@@ -104,9 +105,9 @@ public:
         std::map<juce::String, Asset> sequences;
         bool complete = false;
 
-        // The indexed tree of that kind and id (trimmed), or an invalid tree. A user asset whose
-        // file is gone or changed since it was indexed counts as missing. The outputs, when given,
-        // are always written.
+        // The indexed tree of that kind and id (trimmed), or an invalid tree. A user asset is read
+        // from its file, and one whose file is gone, changed since it was indexed or no longer
+        // carries the id counts as missing. The outputs, when given, are always written.
         juce::ValueTree find (PresetFileType type, const juce::String& id,
                               juce::File* fileOut = nullptr, bool* isFactoryOut = nullptr) const;
     };
@@ -359,6 +360,10 @@ public:
 
     // The links of every user patch and kit file as last read, for buildDependencyIndex; locks itself.
     mutable tamzo::presets::DependencyTracker dependencyTracker;
+
+    // The factory's rows of the browser's listing and its part of the library index, made once.
+    mutable tamzo::presets::FactoryMade factoryBrowserRows;
+    mutable tamzo::presets::FactoryMade factoryAssets;
 
 private:
     // The kit or sequence save; `type` says which.

@@ -38,8 +38,8 @@ public:
         bool isUser = false;
         bool isHeader = false;          // a heading of the browser's own drum list, never selectable
 
-        // A user row keeps only its ids in `state`: the document is read from `filePath` when the
-        // row is loaded or previewed, so a large library costs a few strings per row.
+        // A scanned user row keeps no `state`: the document is read from `filePath` when the row is
+        // loaded or previewed (readBrowserItemState), so a large library costs a few strings per row.
         bool stateInFile = false;
     };
 

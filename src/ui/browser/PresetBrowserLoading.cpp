@@ -49,12 +49,13 @@ juce::ValueTree withVoiceOnLane (const juce::ValueTree& live, juce::ValueTree vo
 juce::ValueTree PresetBrowserComponent::makeDrumState (const BrowserItem& item, int lane) const
 {
     const auto source = juce::isPositiveAndBelow (item.sourceVoiceIndex, tamzo::numVoices) ? item.sourceVoiceIndex : lane;
-    auto drum = extractBrowserVoiceState (item.state, source);
+    const auto state = readBrowserItemState (*processor.presetManager, item, tamzo::presets::AssetKind::Drum);
+    auto drum = extractBrowserVoiceState (state, source);
     if (drum.getNumChildren() > 0)
         drum.getChild (0).setProperty (StateTreeIds::index, lane, nullptr);
 
     drum.setProperty (StateTreeIds::drumId, item.id, nullptr);
-    drum.setProperty (StateTreeIds::presetName, tamzo::presets::assetDisplayName (item.state, item.name), nullptr);
+    drum.setProperty (StateTreeIds::presetName, tamzo::presets::assetDisplayName (state, item.name), nullptr);
     drum.setProperty (StateTreeIds::presetSourceDrumIndex, source, nullptr);
     drum.setProperty (StateTreeIds::presetSourceDrumType,
                       drumTypeLabels[browserDrumTypeForLane (source)].replaceCharacter (' ', '_'), nullptr);

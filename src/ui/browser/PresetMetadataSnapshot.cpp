@@ -8,6 +8,7 @@
 #include "state/StateXml.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -55,74 +56,30 @@ juce::ValueTree copyWithIds (const juce::ValueTree& tree, const juce::Identifier
     return copy;
 }
 
-// What a user row keeps of its document: the ids the row's state would carry, nothing else.
-juce::ValueTree idsOnly (std::initializer_list<std::pair<juce::Identifier, juce::String>> properties)
-{
-    juce::ValueTree stub (ids::root);
-    for (const auto& [key, value] : properties)
-        stub.setProperty (key, value, nullptr);
-    return stub;
-}
-
 bool isVoiceTree (const juce::ValueTree& child)
 {
     return child.hasType (ids::voice) || child.getType().toString() == "voice";
 }
 
-// The voice of each browser drum type in `tree`, as extractBrowserVoiceState would give it, but
-// moved out of `tree` instead of copied (a voice chosen twice is copied the second time). `tree`
-// is the caller's own and is spent.
-std::array<juce::ValueTree, 9> takeVoicesByDrumType (juce::ValueTree& tree)
+// The lanes extractBrowserVoiceState finds a voice for in `tree`: those of its voices, or every
+// lane when its only child is a voice.
+std::array<bool, 9> lanesWithVoices (const juce::ValueTree& tree)
 {
-    std::array<juce::ValueTree, 9> voices;
+    std::array<bool, 9> lanes {};
     if (! tree.isValid() || ! tree.hasType (ids::root))
-        return voices;
+        return lanes;
 
-    std::array<juce::ValueTree, 9> chosen;
-    std::array<bool, 9> reindexed {};
-    const bool loneVoice = tree.getNumChildren() == 1 && isVoiceTree (tree.getChild (0));
-    for (size_t type = 0; type < chosen.size(); ++type)
+    if (tree.getNumChildren() == 1 && isVoiceTree (tree.getChild (0)))
     {
-        const auto lane = kBrowserDrumTypeToLane[type];
-        for (const auto& child : tree)
-        {
-            if (isVoiceTree (child) && tamzo::state::varToInt (child.getProperty (ids::index, -1)) == lane)
-            {
-                chosen[type] = child;
-                break;
-            }
-        }
-        if (! chosen[type].isValid() && loneVoice)
-        {
-            chosen[type] = tree.getChild (0);
-            reindexed[type] = true;
-        }
+        lanes.fill (true);
+        return lanes;
     }
 
-    // A voice that stands for several lanes is copied for all but its last, before anything is
-    // changed on it; the last takes the voice itself out of the tree.
-    std::array<juce::ValueTree, 9> taken;
-    for (size_t type = 0; type < chosen.size(); ++type)
-    {
-        if (! chosen[type].isValid())
-            continue;
-        const auto usedAgain = std::find (chosen.begin() + (std::ptrdiff_t) type + 1, chosen.end(), chosen[type]) != chosen.end();
-        taken[type] = usedAgain ? chosen[type].createCopy() : chosen[type];
-    }
-
-    for (size_t type = 0; type < taken.size(); ++type)
-    {
-        auto voice = taken[type];
-        if (! voice.isValid())
-            continue;
-        if (voice.getParent() == tree)
-            tree.removeChild (voice, nullptr);
-        if (reindexed[type])
-            voice.setProperty (ids::index, kBrowserDrumTypeToLane[type], nullptr);
-        voices[type] = juce::ValueTree (ids::root);
-        voices[type].appendChild (voice, nullptr);
-    }
-    return voices;
+    for (const auto& child : tree)
+        if (isVoiceTree (child))
+            if (const auto lane = tamzo::state::varToInt (child.getProperty (ids::index, -1)); juce::isPositiveAndBelow (lane, 9))
+                lanes[(size_t) lane] = true;
+    return lanes;
 }
 
 void sortByPathIgnoringCase (std::vector<juce::File>& files)
@@ -289,6 +246,13 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> buildFactoryOnly()
     {
+        takeFactoryRows();
+        return snapshot;
+    }
+
+    // The factory rows alone, sorted: what every snapshot starts from.
+    std::shared_ptr<const PresetMetadataSnapshot> makeFactoryRows()
+    {
         addFactoryItems();
         sortSnapshot (*snapshot);
         return snapshot;
@@ -296,14 +260,17 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> scan (const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity)
     {
+        // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
+        // document at a time however large the library.
+        LaneFolders laneFolders (manager);
         auto index = std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex (
-            shouldCancel, onStartupIdentity, [this] (Type type, const juce::File& file, const juce::ValueTree& tree)
-            { reportedAssets.push_back ({ type, file, tree }); }));
+            shouldCancel, onStartupIdentity, [this, &laneFolders] (Type type, const juce::File& file, const juce::ValueTree& tree)
+            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }));
         if (! index->complete)
             return {};
+        takeFactoryRows();
         snapshot->libraryIndex = index;
 
-        addFactoryItems();
         if (! addUserPatches() || ! addReportedAssets() || ! addPresetMenuEntries())
             return {};
 
@@ -312,14 +279,33 @@ public:
     }
 
 private:
+    // The row a reported kit, sequence or drum makes, if any, and for a drum its browser type.
     struct ScannedUserAsset
     {
         Type type;
-        juce::File file;
-        juce::ValueTree state;
+        std::optional<Item> row;
+        int drumType = 0;
     };
 
     bool cancelled() const { return shouldCancel && shouldCancel(); }
+
+    // The factory rows do not change while the factory list stays the same one, and a listing is
+    // asked for often (every scan, and the factory-only one on the message thread): they are made
+    // once and their trees shared by every snapshot, which never changes them.
+    void takeFactoryRows()
+    {
+        auto rows = manager.factoryBrowserRows.find<PresetMetadataSnapshot> (manager.factoryPresets, manager.initPresetIndex);
+        if (rows == nullptr)
+        {
+            const std::function<bool()> never;
+            rows = SnapshotBuilder (manager, 0, never).makeFactoryRows();
+            manager.factoryBrowserRows.keep (manager.factoryPresets, manager.initPresetIndex, rows);
+        }
+
+        const auto generation = snapshot->generation;
+        *snapshot = *rows;
+        snapshot->generation = generation;
+    }
 
     static Item makeFactoryItem (const FactoryPreset& preset, int factoryIndex, const juce::String& category)
     {
@@ -450,24 +436,17 @@ private:
                 patch.linkedSequenceId = baseId + "-sequence";
             patch.sourcePresetId = baseId;
 
-            // From format 2 on a patch names its kit and sequence by id instead of holding them.
-            if (tamzo::state::varToInt (tree.getProperty (ids::presetFormatVersion, 1)) >= 2)
-            {
-                patch.state = manager.resolvePatchState (tree, *snapshot->libraryIndex);
-                snapshot->patchesByCategory[userCategory].push_back (std::move (patch));
-                continue;
-            }
-
-            // A self-contained patch is read again when it is loaded or previewed; its drums keep
-            // their voices, taken out of the tree read here.
+            // A patch is read again (and its links resolved) when it is loaded or previewed. From
+            // format 2 on it names its kit and sequence by id instead of holding them.
             patch.stateInFile = true;
-            addPartsOfSelfContainedPatch (patch, tree);
+            if (tamzo::state::varToInt (tree.getProperty (ids::presetFormatVersion, 1)) < 2)
+                addPartsOfSelfContainedPatch (patch, tree);
             snapshot->patchesByCategory[userCategory].push_back (std::move (patch));
         }
         return true;
     }
 
-    void addPartsOfSelfContainedPatch (const Item& patch, juce::ValueTree tree)
+    void addPartsOfSelfContainedPatch (const Item& patch, const juce::ValueTree& tree)
     {
         const auto name = nameOrUntitled (patch.name);
 
@@ -479,32 +458,28 @@ private:
         auto kit = source;
         kit.name = name;
         kit.id = patch.linkedKitId;
-        kit.state = idsOnly ({ { ids::kitId, kit.id }, { ids::sourcePresetId, patch.id } });
         kit.stateInFile = true;
         snapshot->kitsByCategory[userCategory].push_back (std::move (kit));
 
         auto sequence = source;
         sequence.name = name;
         sequence.id = patch.linkedSequenceId;
-        sequence.state = idsOnly ({ { ids::sequenceId, sequence.id }, { ids::sourcePresetId, patch.id } });
         sequence.stateInFile = true;
         snapshot->sequencesByCategory[userCategory].push_back (std::move (sequence));
 
-        const auto voices = takeVoicesByDrumType (tree);
+        // Its drums too are read again when chosen.
+        const auto lanes = lanesWithVoices (tree);
         for (int type = 0; type < numDrumTypes; ++type)
         {
-            auto voice = voices[(size_t) type];
-            if (! voice.isValid())
+            const auto lane = kBrowserDrumTypeToLane[(size_t) type];
+            if (! lanes[(size_t) lane])
                 continue;
 
             auto item = source;
             item.name = name + " " + kBrowserDrumTypeLabels[(size_t) type];
             item.id = source.linkedKitId + "-" + drumTypeSlug (type);
-            voice.setProperty (ids::drumId, item.id, nullptr);
-            voice.setProperty (ids::presetName, name, nullptr);
-            voice.setProperty (ids::sourcePresetId, source.sourcePresetId, nullptr);
-            item.state = voice;
-            item.sourceVoiceIndex = kBrowserDrumTypeToLane[(size_t) type];
+            item.stateInFile = true;
+            item.sourceVoiceIndex = lane;
             snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
         }
     }
@@ -512,73 +487,76 @@ private:
     // The kits, sequences and drums the index build reported, in that order of kinds.
     bool addReportedAssets()
     {
-        LaneFolders laneFolders (manager);
-
         for (auto type : { Type::Kit, Type::Sequence, Type::Drum })
         {
-            for (const auto& asset : reportedAssets)
+            for (auto& asset : reportedAssets)
             {
                 if (asset.type != type)
                     continue;
                 if (cancelled())
                     return false;
-
-                const auto& tree = asset.state;
-                if (! tree.isValid() || ! tree.hasType (ids::root) || isInternal (tree))
+                if (! asset.row.has_value())
                     continue;
 
                 if (type == Type::Drum)
-                    addUserDrum (asset, laneFolders);
+                    snapshot->drumsByCategory[userCategory][asset.drumType].push_back (std::move (*asset.row));
                 else
-                    addUserKitOrSequence (asset);
+                    (type == Type::Kit ? snapshot->kitsByCategory : snapshot->sequencesByCategory)[userCategory].push_back (std::move (*asset.row));
             }
         }
         return true;
     }
 
-    void addUserKitOrSequence (const ScannedUserAsset& asset)
+    static ScannedUserAsset rowOfReportedAsset (Type type, const juce::File& file, const juce::ValueTree& tree,
+                                                LaneFolders& laneFolders)
     {
-        const auto& tree = asset.state;
-        const bool isKit = asset.type == Type::Kit;
+        ScannedUserAsset asset { type, std::nullopt, 0 };
+        if (! tree.isValid() || ! tree.hasType (ids::root) || isInternal (tree))
+            return asset;
 
+        if (type == Type::Drum)
+            addUserDrum (asset, file, tree, laneFolders);
+        else if (type == Type::Kit || type == Type::Sequence)
+            asset.row = userKitOrSequence (type == Type::Kit, file, tree);
+        return asset;
+    }
+
+    static Item userKitOrSequence (bool isKit, const juce::File& file, const juce::ValueTree& tree)
+    {
         auto baseId = tree[ids::presetId].toString().trim();
         if (baseId.isEmpty())
-            baseId = "user-" + makeBrowserStableId (asset.file.getFullPathName());
+            baseId = "user-" + makeBrowserStableId (file.getFullPathName());
 
-        auto item = makeUserItem (asset.file);
-        item.name = tamzo::presets::assetDisplayName (tree, asset.file.getFileNameWithoutExtension());
+        auto item = makeUserItem (file);
+        item.name = tamzo::presets::assetDisplayName (tree, file.getFileNameWithoutExtension());
         item.linkedKitId = tree[ids::linkedKitId].toString().trim();
         item.linkedSequenceId = tree[ids::linkedSequenceId].toString().trim();
         item.sourcePresetId = baseId;
         item.id = tamzo::presets::assetIdForBrowserItem (tree, isKit ? AssetKind::Kit : AssetKind::Sequence, baseId);
-        item.state = idsOnly ({ { isKit ? ids::kitId : ids::sequenceId, item.id } });
         item.stateInFile = true;
-
-        (isKit ? snapshot->kitsByCategory : snapshot->sequencesByCategory)[userCategory].push_back (std::move (item));
+        return item;
     }
 
     // A drum is listed under the first type whose lane folder holds it and whose voice it has.
-    void addUserDrum (const ScannedUserAsset& asset, LaneFolders& laneFolders)
+    static void addUserDrum (ScannedUserAsset& asset, const juce::File& file, const juce::ValueTree& tree,
+                             LaneFolders& laneFolders)
     {
+        const auto lanes = lanesWithVoices (tree);
         for (int type = 0; type < numDrumTypes; ++type)
         {
             const auto lane = kBrowserDrumTypeToLane[(size_t) type];
-            if (! laneFolders.holds (lane, asset.file))
+            if (! lanes[(size_t) lane] || ! laneFolders.holds (lane, file))
                 continue;
 
-            auto voice = extractBrowserVoiceState (asset.state, lane);
-            if (voice.getNumChildren() == 0)
-                continue;
-
-            auto item = makeUserItem (asset.file);
-            item.name = tamzo::presets::assetDisplayName (asset.state, asset.file.getFileNameWithoutExtension());
-            item.id = tamzo::presets::assetIdForBrowserItem (asset.state, AssetKind::Drum,
-                                                             "user-drum-" + makeBrowserStableId (asset.file.getFullPathName()));
-            voice.setProperty (ids::presetName, item.name, nullptr);
-            voice.setProperty (ids::drumId, item.id, nullptr);
-            item.state = voice;
+            // The voice is read again when the drum is chosen.
+            auto item = makeUserItem (file);
+            item.name = tamzo::presets::assetDisplayName (tree, file.getFileNameWithoutExtension());
+            item.id = tamzo::presets::assetIdForBrowserItem (tree, AssetKind::Drum,
+                                                             "user-drum-" + makeBrowserStableId (file.getFullPathName()));
+            item.stateInFile = true;
             item.sourceVoiceIndex = lane;
-            snapshot->drumsByCategory[userCategory][type].push_back (std::move (item));
+            asset.row = std::move (item);
+            asset.drumType = type;
             return;
         }
     }
@@ -710,7 +688,24 @@ juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const P
             return tree;
         }
         case AssetKind::Drum:
-            break;
+        {
+            // The voice the scan found, under the root the scan gave it.
+            auto voice = extractBrowserVoiceState (tree, item.sourceVoiceIndex);
+            if (tamzo::files::hasExtension (item.filePath, { patchExtension }))
+            {
+                voice.setProperty (ids::drumId, item.id, nullptr);
+                voice.setProperty (ids::presetName,
+                                   nameOrUntitled (tamzo::presets::assetDisplayName (tree, item.filePath.getFileNameWithoutExtension())),
+                                   nullptr);
+                voice.setProperty (ids::sourcePresetId, item.sourcePresetId, nullptr);
+            }
+            else
+            {
+                voice.setProperty (ids::presetName, item.name, nullptr);
+                voice.setProperty (ids::drumId, item.id, nullptr);
+            }
+            return voice;
+        }
     }
     return item.state;
 }

@@ -48,7 +48,9 @@ juce::String makeBrowserStableId (const juce::String& text);
 juce::ValueTree extractBrowserVoiceState (const juce::ValueTree& source, int voiceIndex);
 
 // The state a row with `stateInFile` stands for, read from its file now, as the scan would have
-// made it: a patch as stored (a linking patch resolved), a kit or a sequence carrying the row's id.
+// made it: a patch as stored (a linking patch resolved), a kit or a sequence carrying the row's id,
+// a drum's voice under a root carrying its id and name (without a voice when the file no longer
+// has it).
 // Invalid when the file is gone or no longer holds a state. Other rows give their own state.
 juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const PresetBrowserComponent::BrowserItem& item,
                                       tamzo::presets::AssetKind kind);

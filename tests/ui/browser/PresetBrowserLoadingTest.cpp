@@ -407,8 +407,8 @@ TEST_F (GuiBrowserLoading, AFailedLoadSaysWhyKeepsTheBrowserOpenAndRecordsNothin
     EXPECT_EQ (liveState(), before);
 }
 
-// A scanned user row keeps only its ids: the kit, sequence or patch is read from its file when the
-// row is loaded or previewed, and a file gone since the scan fails as an invalid row does.
+// A scanned user row keeps only its ids: the patch, kit, sequence or drum is read from its file when
+// the row is loaded or previewed, and a file gone since the scan fails as an invalid row does.
 TEST_F (GuiBrowserLoading, UserRowsReadTheirFileWhenChosenAndAFileGoneSinceTheScanIsRefused)
 {
     using Type = TamzoPresetManager::PresetFileType;
@@ -429,15 +429,31 @@ TEST_F (GuiBrowserLoading, UserRowsReadTheirFileWhenChosenAndAFileGoneSinceTheSc
         if (voice.hasType (ids::voice))
             voice.setProperty ("masterPitch", 0.3, nullptr);
     const auto patchFile = write (manager.getUserPresetDirectory (Type::Patch).getChildFile ("Self.tamzopreset"), selfContained);
+    const auto drumFile = write (manager.getDrumPresetDirectory (2).getChildFile ("D.drum"),
+                                 tamzo::test::makeDrum ("user-drum-d", 2, 0.55, "Dee"));
+    auto linking = selfContained.createCopy();
+    linking.setProperty (ids::presetName, "Linking", nullptr);
+    linking.setProperty (ids::presetId, "user-patch-linking", nullptr);
+    linking.setProperty ("presetFormatVersion", 2, nullptr);
+    linking.setProperty (ids::linkedKitId, "user-kit-k", nullptr);
+    const auto linkingFile = write (manager.getUserPresetDirectory (Type::Patch).getChildFile ("Linking.tamzopreset"), linking);
 
     listing = *buildPresetMetadataSnapshot (*processor, true, 1, {}, {});
+    manager.adoptPublishedLibraryIndex (listing.libraryIndex);
+    std::vector<const Item*> userRows;
     for (const auto* rows : { &listing.patchesByCategory.at ("USER"), &listing.kitsByCategory.at ("USER"),
                               &listing.sequencesByCategory.at ("USER") })
         for (const auto& row : *rows)
-        {
-            EXPECT_TRUE (row.stateInFile) << row.name;
-            EXPECT_EQ (row.state.getNumChildren(), 0) << row.name;
-        }
+            userRows.push_back (&row);
+    for (const auto& [type, rows] : listing.drumsByCategory.at ("USER"))
+        for (const auto& row : rows)
+            userRows.push_back (&row);
+    EXPECT_EQ (userRows.size(), 2u + 2u + 2u + 9u + 1u);
+    for (const auto* row : userRows)
+    {
+        EXPECT_TRUE (row->stateInFile) << row->name;
+        EXPECT_EQ (row->state.getNumChildren(), 0) << row->name;
+    }
     publishListing();
     browser->applySequenceState = [this] (const juce::ValueTree& merged) { return processor->applyStateSnapshot (merged, false); };
 
@@ -466,7 +482,27 @@ TEST_F (GuiBrowserLoading, UserRowsReadTheirFileWhenChosenAndAFileGoneSinceTheSc
     EXPECT_TRUE (request().valid);
     browser->stopPreview();
 
-    for (const auto& file : { kitFile, sequenceFile, patchFile })
+    // A linking patch plays with the kit it links.
+    openOn (Tab::patches, 0, "USER", "Linking");
+    browser->previewSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    ASSERT_TRUE (request().valid);
+    EXPECT_FLOAT_EQ (request().voiceStates[3].masterPitch, 0.7f);
+    browser->stopPreview();
+
+    // Drums: from a drum file, and from a self-contained patch.
+    openOn (Tab::drums, 2, "USER", "Dee");
+    browser->loadSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_EQ (manager.workingOrigins.drums[2].assetId, "user-drum-d");
+    EXPECT_FLOAT_EQ ((float) tamzo::test::markOf (processor->captureCurrentStateSnapshot(), 2), 0.55f);
+
+    openOn (Tab::drums, 2, "USER", "Self HH");
+    browser->loadSelectedItem();
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+    EXPECT_FLOAT_EQ ((float) tamzo::test::markOf (processor->captureCurrentStateSnapshot(), 2), 0.3f);
+
+    for (const auto& file : { kitFile, sequenceFile, patchFile, drumFile, linkingFile })
         ASSERT_TRUE (file.deleteFile());
     const auto before = liveState();
 
@@ -476,8 +512,17 @@ TEST_F (GuiBrowserLoading, UserRowsReadTheirFileWhenChosenAndAFileGoneSinceTheSc
     browser->loadSelectedItem();
     openOn (Tab::patches, 0, "USER", "Self");
     browser->previewSelectedItem();
+    openOn (Tab::patches, 0, "USER", "Linking");
+    browser->previewSelectedItem();
+    openOn (Tab::drums, 2, "USER", "Dee");
+    browser->loadSelectedItem();
+    openOn (Tab::drums, 2, "USER", "Self HH");
+    browser->previewSelectedItem();
     EXPECT_EQ (failures.joinIntoString ("|"), "LOAD FAILED: Kit preset is not a valid TAMZO state."
                                               "|LOAD FAILED: Sequence preset is not a valid TAMZO state."
-                                              "|PREVIEW FAILED: Preview item is not a valid TAMZO state.");
+                                              "|PREVIEW FAILED: Preview item is not a valid TAMZO state."
+                                              "|PREVIEW FAILED: Preview item is not a valid TAMZO state."
+                                              "|LOAD FAILED: Selected drum item has no valid HH voice."
+                                              "|PREVIEW FAILED: Drum preview item does not contain a drum voice.");
     EXPECT_EQ (liveState(), before);
 }

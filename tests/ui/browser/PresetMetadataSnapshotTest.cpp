@@ -14,6 +14,7 @@ using tamzo::test::makeKit;
 using tamzo::test::makeSequence;
 using tamzo::test::markOf;
 using Type = TamzoPresetManager::PresetFileType;
+using tamzo::presets::AssetKind;
 using Item = PresetBrowserComponent::BrowserItem;
 using Items = PresetMetadataSnapshot::Items;
 using Entry = CustomPresetMenuComponent::PresetEntry;
@@ -165,6 +166,29 @@ TEST_F (PresetMetadataSnapshotBuild, FactoryOnlyListsTheFactoryPatchesAndLeavesT
     for (const auto& preset : factory)
         hashesAfter.add (tamzo::presets::contentHash (preset.state));
     EXPECT_EQ (hashesAfter, hashesBefore);
+}
+
+// The factory rows are made once and shared by every listing while the factory list stays the
+// same; a list changed since (a name, or other presets) gives rows of its own.
+TEST_F (PresetMetadataSnapshotBuild, ListingsShareTheFactoryRowsUntilTheFactoryListChanges)
+{
+    const auto first = buildFactoryOnly();
+    const auto scanned = scan();
+    ASSERT_NE (scanned, nullptr);
+    const auto& kits = first->kitsByCategory.at ("FACTORY");
+    ASSERT_FALSE (kits.empty());
+    EXPECT_TRUE (kits[0].state == scanned->kitsByCategory.at ("FACTORY")[0].state) << "one tree, not a copy per listing";
+    EXPECT_TRUE (scanned->libraryIndex->find (Type::Kit, manager.factoryPresets[0].linkedKitId)
+                 == scan()->libraryIndex->find (Type::Kit, manager.factoryPresets[0].linkedKitId));
+
+    manager.factoryPresets[0].name = "RENAMED";
+    const auto renamed = buildFactoryOnly();
+    EXPECT_EQ (renamed->kitsByCategory.at ("FACTORY")[0].name, "RENAMED Kit");
+    EXPECT_EQ (first->kitsByCategory.at ("FACTORY")[0].name, kits[0].name) << "a listing handed out stays as it was";
+
+    setFactoryPatches ({ makeFactoryPatch ("ALPHA", "alpha", 0.1) });
+    EXPECT_EQ (namesOf (buildFactoryOnly()->patchesByCategory.at ("FACTORY")).joinIntoString ("|"), "ALPHA");
+    EXPECT_TRUE (scan()->libraryIndex->find (Type::Kit, "alpha-kit").isValid());
 }
 
 TEST_F (PresetMetadataSnapshotBuild, FactoryKitSequenceAndDrumNamesAreUniqueIgnoringCase)
@@ -330,11 +354,15 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         EXPECT_EQ (item.sourceVoiceIndex, -1);
     }
 
-    // A linking patch carries the resolved state; the parts of a self-contained one carry their ids.
-    EXPECT_DOUBLE_EQ (markOf (findByName (patches, "Linked")->state, 4), 0.7);
-    EXPECT_EQ (findByName (kits, "Self")->state["kitId"].toString(), "user-patch-self-kit");
-    EXPECT_EQ (findByName (kits, "Anon")->state["kitId"].toString(), findByName (kits, "Anon")->id);
-    EXPECT_EQ (findByName (sequences, "Ess")->state["sequenceId"].toString(), "user-sequence-s");
+    // User rows keep no tree: a linking patch reads as the resolved state, the parts of a
+    // self-contained one with their ids.
+    EXPECT_TRUE (findByName (patches, "Linked")->stateInFile);
+    EXPECT_DOUBLE_EQ (markOf (readBrowserItemState (manager, *findByName (patches, "Linked"), AssetKind::Patch), 4), 0.7);
+    const auto stateOf = [this] (const Item* item, AssetKind kind) { return readBrowserItemState (manager, *item, kind); };
+    EXPECT_EQ (stateOf (findByName (kits, "Self"), AssetKind::Kit)["kitId"].toString(), "user-patch-self-kit");
+    EXPECT_EQ (stateOf (findByName (kits, "Self"), AssetKind::Kit)["sourcePresetId"].toString(), "user-patch-self");
+    EXPECT_EQ (stateOf (findByName (kits, "Anon"), AssetKind::Kit)["kitId"].toString(), findByName (kits, "Anon")->id);
+    EXPECT_EQ (stateOf (findByName (sequences, "Ess"), AssetKind::Sequence)["sequenceId"].toString(), "user-sequence-s");
 
     // Drums: nine from each self-contained patch, and the files that lie in the folder of a lane
     // whose voice they have. A lone voice of another lane is taken for the folder's lane.
@@ -355,9 +383,12 @@ TEST_F (PresetMetadataSnapshotBuild, AUserLibraryIsListedByKindWithItsIdsLinksAn
         const auto lane = kBrowserDrumTypeToLane[(size_t) type];
         EXPECT_EQ (item.name, "Self " + juce::String (kBrowserDrumTypeLabels[(size_t) type]));
         EXPECT_EQ (item.id, "user-patch-self-kit-" + makeBrowserStableId (kBrowserDrumTypeLabels[(size_t) type]));
-        EXPECT_EQ (item.state["presetName"].toString(), "Self");
         EXPECT_EQ (item.sourceVoiceIndex, lane);
-        EXPECT_DOUBLE_EQ (markOf (item.state, lane), 0.3);
+        EXPECT_FALSE (item.state.isValid()) << "the voice is read when the drum is chosen";
+        const auto voice = readBrowserItemState (manager, item, AssetKind::Drum);
+        EXPECT_EQ (voice["presetName"].toString(), "Self");
+        EXPECT_EQ (voice["drumId"].toString(), item.id);
+        EXPECT_DOUBLE_EQ (markOf (voice, lane), 0.3);
     }
     EXPECT_EQ (fromSelf, 9);
 }
@@ -516,8 +547,9 @@ TEST_F (PresetMetadataSnapshotBuild, ASelfContainedPatchGivesTheDrumsItsVoicesSt
             ASSERT_EQ (row != nullptr, expected.getNumChildren() > 0) << name << " type " << type;
             if (row == nullptr)
                 continue;
-            ASSERT_EQ (row->state.getNumChildren(), 1);
-            EXPECT_TRUE (row->state.getChild (0).isEquivalentTo (expected.getChild (0))) << name << " type " << type;
+            const auto voice = readBrowserItemState (manager, *row, AssetKind::Drum);
+            ASSERT_EQ (voice.getNumChildren(), 1);
+            EXPECT_TRUE (voice.getChild (0).isEquivalentTo (expected.getChild (0))) << name << " type " << type;
             EXPECT_EQ (row->sourceVoiceIndex, lane);
         }
     }

@@ -142,25 +142,80 @@ void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::
         rememberKit (file, *stamp, kitLinks (document));
 }
 
-bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit)
+bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder, const juce::String& name,
+                                     const juce::String& extension, bool isKit, bool& lookAgain)
 {
+    const auto file = juce::File::createFileWithoutCheckingPath (folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name);
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && (S_ISDIR (info.st_mode) || S_ISLNK (info.st_mode)))
+    {
+        // What lies behind it is not watched.
+        lookAgain = true;
+        return false;
+    }
+    if (! tamzo::files::hasExtension (file, { extension }))
+        return false;
+
+    const auto stamp = stampOf (file);
+    auto known = entries.find (file.getFullPathName());
+    if (! stamp.has_value())
+    {
+        if (known == entries.end())
+            return false;
+        entries.erase (known);
+        return true;
+    }
+    if (known != entries.end() && known->second.stamp == *stamp)
+        return false;
+    return remember (entries, file, *stamp, readLinks (file, isKit));
+}
+
+bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit,
+                                 std::set<juce::String>& watchedFolders, const FolderChanges& changes)
+{
+    if (! watchedFolders.empty() && watchedFolders.count (folder.getFullPathName()) > 0)
+    {
+        bool changed = false, lookAgain = false;
+        for (const auto& [path, change] : changes)
+        {
+            if (lookAgain || watchedFolders.count (path) == 0)
+                continue;
+            lookAgain = change.lost || change.folderEntry;
+            for (const auto& name : change.names)
+                if (! lookAgain)
+                    changed = refreshName (entries, juce::File (path), name, extension, isKit, lookAgain) || changed;
+        }
+        if (! lookAgain)
+            return changed;
+    }
+
+    // Each folder is watched before it is read: a change while it is listed is reported to the next question.
+    std::set<juce::String> read;
+    tamzo::files::ListingReach reach;
+    reach.beforeReading = [this, &read] (const juce::File& readNext)
+    {
+        read.insert (readNext.getFullPathName());
+        return watch.watch (readNext);
+    };
+    const auto listed = tamzo::files::listFilesWithStamps (folder, { extension }, true, tamzo::files::maxListingDepth, &reach);
+    ++listingCount;
+    watchedFolders.clear();
+    if (reach.onlyTheseFolders)
+        watchedFolders = std::move (read);
+
     bool changed = false;
     for (auto& [path, entry] : entries)
         entry.listed = false;
 
-    if (tamzo::files::isFolder (folder))
     {
-        for (const auto& file : tamzo::files::listFiles (folder, { extension }))
+        // Stamped as listed, before it is read: a write in between leaves a stamp that no longer matches.
+        for (const auto& [file, listedStamp] : listed)
         {
-            // Stamped before it is read: a write in between leaves a stamp that no longer matches.
-            const auto stamp = stampOf (file);
-            if (! stamp.has_value())
-                continue;
-
+            const Stamp stamp { listedStamp.size, listedStamp.modifiedNanoseconds };
             auto known = entries.find (file.getFullPathName());
-            if (known == entries.end() || known->second.stamp != *stamp)
+            if (known == entries.end() || known->second.stamp != stamp)
             {
-                changed = remember (entries, file, *stamp, readLinks (file, isKit)) || changed;
+                changed = remember (entries, file, stamp, readLinks (file, isKit)) || changed;
                 known = entries.find (file.getFullPathName());
             }
             known->second.listed = true;
@@ -188,8 +243,17 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
         factoryLinks << entry.presetId << '\n' << entry.linkedKitId << '\n' << entry.linkedSequenceId << '\n';
 
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0], false);
-    const auto kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0], true);
+    const bool inBurst = burstThread == std::this_thread::get_id();
+    bool patchesChanged = false, kitsChanged = false;
+    if (! (inBurst && burstListed))
+    {
+        const auto changes = watch.take();
+        patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0],
+                                  false, watchedPatchFolders, changes);
+        kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0],
+                               true, watchedKitFolders, changes);
+        burstListed = inBurst;
+    }
     if (built != nullptr && ! patchesChanged && ! kitsChanged && factoryLinks == builtFactory)
         return built;
 
@@ -211,10 +275,35 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
     return built;
 }
 
+DependencyTracker::Burst::Burst (DependencyTracker& trackerToUse) : tracker (trackerToUse)
+{
+    const std::lock_guard<std::mutex> lock (tracker.mutex);
+    if (tracker.burstThread != std::thread::id())
+        return;
+    tracker.burstThread = std::this_thread::get_id();
+    tracker.burstListed = false;
+    outermost = true;
+}
+
+DependencyTracker::Burst::~Burst()
+{
+    if (! outermost)
+        return;
+    const std::lock_guard<std::mutex> lock (tracker.mutex);
+    tracker.burstThread = std::thread::id();
+    tracker.burstListed = false;
+}
+
 size_t DependencyTracker::size() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return patches.size() + kits.size();
+}
+
+size_t DependencyTracker::listings() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return listingCount;
 }
 } // namespace tamzo::presets
 

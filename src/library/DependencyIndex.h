@@ -3,11 +3,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "library/FolderWatch.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 struct FactoryPreset;
@@ -37,9 +40,11 @@ struct DependencyIndex
 // What the user's patch and kit files link to, kept from one question to the next so that a save
 // in a library of thousands of patches does not parse all of them again. Each file's links are
 // trusted only while the file keeps the size and modification time it had when they were read:
-// every question lists the folders and compares those, and reads only files that are new or
-// changed. The metadata scanner hands over what it read anyway, and the writers what they wrote,
-// so on the message thread a question usually reads nothing at all.
+// a question compares those for the files that are new or changed and reads only those. Which
+// files those are, a question learns by listing the folders, or, once a listing found no link on
+// its way, from the system's reports of what changed in the folders it read since. The metadata
+// scanner hands over what it read anyway, and the writers what they wrote, so on the message
+// thread a question usually reads nothing at all.
 //
 // Threads: any; one mutex guards the entries, held while a question reads changed files.
 class DependencyTracker
@@ -85,8 +90,25 @@ public:
     std::shared_ptr<const DependencyIndex> current (const std::vector<FactoryPreset>& factory,
                                                     const juce::File& patchFolder, const juce::File& kitFolder);
 
-    // How many files' links are held (for measurements).
+    // How many files' links are held, and how many times a folder was listed (for measurements).
     size_t size() const;
+    size_t listings() const;
+
+    // While one is alive, its thread's questions after the first take the folders as the first one
+    // listed them: a save asks several times and tells the tracker of its own writes itself, and
+    // listing a large library once per question made a save's cost grow with the library.
+    class Burst
+    {
+    public:
+        explicit Burst (DependencyTracker& tracker);
+        ~Burst();
+        Burst (const Burst&) = delete;
+        Burst& operator= (const Burst&) = delete;
+
+    private:
+        DependencyTracker& tracker;
+        bool outermost = false;
+    };
 
 private:
     struct Entry
@@ -97,14 +119,25 @@ private:
     };
     using Entries = std::map<juce::String, Entry>;
 
-    // Both true when the links held changed.
+    using FolderChanges = std::map<juce::String, tamzo::files::FolderWatch::Changes>;
+
+    // All true when the links held changed; `lookAgain` is set when one name cannot be judged alone.
     static bool remember (Entries& entries, const juce::File& file, Stamp stamp, Links links);
-    static bool refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit);
+    bool refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit,
+                  std::set<juce::String>& watchedFolders, const FolderChanges& changes);
+    static bool refreshName (Entries& entries, const juce::File& folder, const juce::String& name,
+                             const juce::String& extension, bool isKit, bool& lookAgain);
 
     mutable std::mutex mutex;
     Entries patches;   // by full path
     Entries kits;      // by full path
     std::shared_ptr<const DependencyIndex> built;   // from the entries, while none changed
     juce::String builtFactory;                      // the factory links it was built with
+    tamzo::files::FolderWatch watch;
+    // The folders each listing read, while every change in them is reported; empty when not.
+    std::set<juce::String> watchedPatchFolders, watchedKitFolders;
+    size_t listingCount = 0;
+    std::thread::id burstThread;                    // the thread a burst is alive on, if any
+    bool burstListed = false;                       // the folders were listed in that burst
 };
 } // namespace tamzo::presets

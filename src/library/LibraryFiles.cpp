@@ -65,14 +65,21 @@ NameTest testName (const char* name, const std::vector<std::string>& extensions)
 // listing does not want is never looked at, and a possible folder only when it will be entered.
 void listInto (const juce::File& folder, const juce::StringArray& extensions, const std::vector<std::string>& lowerExtensions,
                bool recursive, int depthLeft, bool reachedThroughLink, VisitedFolders& visitedFolders,
-               std::vector<std::pair<juce::File, FileStamp>>& out)
+               std::vector<std::pair<juce::File, FileStamp>>& out, ListingReach* reach)
 {
     if (! visitedFolders.firstVisit (folder))
         return;
 
+    if (reach != nullptr && ! reachedThroughLink && reach->beforeReading && ! reach->beforeReading (folder))
+        reach->onlyTheseFolders = false;
+
     auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
+    {
+        if (reach != nullptr)
+            reach->onlyTheseFolders = false;
         return;
+    }
 
     // Children are named by joining the folder's path and the name as the directory gives it: a
     // name is never read as a path of its own ("~x" is a file called "~x" here, not one in the home
@@ -94,6 +101,12 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, co
         auto test = testName (name, lowerExtensions);
         if (test == NameTest::askTheFile)
             test = hasExtension (childOf (name), extensions) ? NameTest::wanted : NameTest::unwanted;
+
+        const bool mayLeadElsewhere = type == DT_LNK || type == DT_UNKNOWN;
+        if (reach != nullptr && mayLeadElsewhere && (test == NameTest::wanted || recursive))
+            reach->onlyTheseFolders = false;
+        if (reach != nullptr && ! entersFolders && recursive && type == DT_DIR)
+            reach->onlyTheseFolders = false;
 
         if (test == NameTest::wanted)
         {
@@ -132,7 +145,7 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, co
             continue;
         const bool throughLink = type == DT_LNK || (type == DT_UNKNOWN && isLink (sub));
         listInto (sub, extensions, lowerExtensions, recursive, depthLeft - 1, reachedThroughLink || throughLink,
-                  visitedFolders, out);
+                  visitedFolders, out, reach);
     }
 }
 } // namespace
@@ -153,7 +166,7 @@ void VisitedFolders::forget (const juce::File& folder)
 }
 
 std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::File& root, const juce::StringArray& extensions,
-                                                                   bool recursive, int maxDepth)
+                                                                   bool recursive, int maxDepth, ListingReach* reach)
 {
     std::vector<std::pair<juce::File, FileStamp>> out;
     if (root.getFullPathName().isEmpty())
@@ -164,7 +177,7 @@ std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::F
         lowerExtensions.push_back (extension.toLowerCase().toStdString());
 
     VisitedFolders visitedFolders;
-    listInto (root, extensions, lowerExtensions, recursive, maxDepth, false, visitedFolders, out);
+    listInto (root, extensions, lowerExtensions, recursive, maxDepth, false, visitedFolders, out, reach);
     return out;
 }
 

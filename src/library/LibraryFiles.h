@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 #include <optional>
 #include <set>
 #include <utility>
@@ -62,11 +64,21 @@ struct FileStamp
     bool operator!= (const FileStamp& other) const { return ! operator== (other); }
 };
 
+// Where a listing went: whether all it could ever list lies in the own entries of the folders it
+// read (no link on the way, no folder left unread at the depth bound, none it could not read), each
+// of which was first handed to `beforeReading` (when set), whose false also says no.
+struct ListingReach
+{
+    std::function<bool (const juce::File&)> beforeReading;
+    bool onlyTheseFolders = true;
+};
+
 // listFiles, with each file's stamp at the time it was listed (following links), in the same order.
 std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::File& root,
                                                                    const juce::StringArray& extensions,
                                                                    bool recursive = true,
-                                                                   int maxDepth = maxListingDepth);
+                                                                   int maxDepth = maxListingDepth,
+                                                                   ListingReach* reach = nullptr);
 
 // The stamp of a regular file (following links); nothing for anything else.
 std::optional<FileStamp> regularFileStamp (const juce::File& file);

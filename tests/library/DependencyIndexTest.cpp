@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -202,3 +204,112 @@ TEST_F (DependencyIndex, AQuestionAfterAScanOrASaveReadsNoUnchangedFile)
     EXPECT_EQ (index.patchesByKit[savedKit].count (savedId), 1u);
 }
 } // namespace
+
+// A save asks its questions inside one burst: the folders are listed once, the save's own writes
+// still count, and the next question after it (or from another thread meanwhile) lists again.
+TEST_F (DependencyIndex, ABurstListsTheFoldersOnceAndStillCountsItsOwnWrites)
+{
+    writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1");
+    auto& tracker = manager.dependencyTracker;
+    {
+        const tamzo::presets::DependencyTracker::Burst burst (tracker);
+        ASSERT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 1);
+
+        writePatch ("b.tamzopreset", "user-patch-b", "user-kit-1");   // behind the burst's back
+        EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 1);
+
+        std::thread other ([&] { EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 2); });
+        other.join();
+
+        const auto written = userFolder (Type::Patch).getChildFile ("c.tamzopreset");
+        writePatch ("c.tamzopreset", "user-patch-c", "user-kit-2");
+        tracker.rememberWrittenPatch (written, juce::ValueTree ("PLOVEKState").setProperty ("presetId", "user-patch-c", nullptr)
+                                                                              .setProperty ("linkedKitId", "user-kit-2", nullptr));
+        EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-2", {}), 1);
+    }
+    writePatch ("d.tamzopreset", "user-patch-d", "user-kit-1");
+    EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 3);
+}
+
+// Once the folders have been listed, the next questions learn what changed in them from the system
+// instead of listing them again: every way a file can change behind the app's back still shows in
+// the next question. A new or removed subfolder is listed again, and so is a library with a link,
+// whose far side is not watched.
+TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
+{
+    const auto patches = userFolder (Type::Patch);
+    const auto outside = home.folder().getChildFile ("elsewhere");
+    ASSERT_TRUE (outside.createDirectory());
+    const auto patchText = [] (const char* presetId, const char* kitId)
+    { return "<?xml version=\"1.0\"?>\n<PLOVEKState presetId=\"" + juce::String (presetId) + "\" linkedKitId=\"" + kitId + "\"/>\n"; };
+    const auto overwriteInPlace = [] (const juce::File& file, const juce::String& text)
+    {
+        const auto before = file.getLastModificationTime();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            out.truncate();
+            out.writeText (text, false, false, nullptr);
+        }
+        file.setLastModificationTime (before + juce::RelativeTime::seconds (1.0));   // past a coarse clock
+    };
+
+    writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1");
+    writePatch ("b.tamzopreset", "user-patch-b", "user-kit-1");
+    std::array<juce::String, 9> drums;
+    drums[0] = "user-drum-kick";
+    writeKit ("one.tamzokit", "user-kit-1", drums);
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        const char* kitUsers;
+        bool listed;   // learnt by listing a folder again rather than from the watch
+    } steps[] = {
+        { "listed", [] {}, "user-patch-a|user-patch-b", true },
+        { "rewritten in place, same size", [&] { overwriteInPlace (patches.getChildFile ("b.tamzopreset"), patchText ("user-patch-b", "user-kit-2")); },
+          "user-patch-a", false },
+        { "written whole", [&] { writePatch ("c.tamzopreset", "user-patch-c", "user-kit-1"); }, "user-patch-a|user-patch-c", false },
+        { "renamed", [&] { ASSERT_TRUE (patches.getChildFile ("c.tamzopreset").moveFileTo (patches.getChildFile ("d.tamzopreset"))); },
+          "user-patch-a|user-patch-c", false },
+        { "renamed away from the kind", [&] { ASSERT_TRUE (patches.getChildFile ("d.tamzopreset").moveFileTo (patches.getChildFile ("d.txt"))); },
+          "user-patch-a", false },
+        { "moved in from elsewhere", [&] {
+              ASSERT_TRUE (outside.getChildFile ("e.tamzopreset").replaceWithText (patchText ("user-patch-e", "user-kit-1")));
+              ASSERT_TRUE (outside.getChildFile ("e.tamzopreset").moveFileTo (patches.getChildFile ("e.tamzopreset"))); },
+          "user-patch-a|user-patch-e", false },
+        { "deleted", [&] { ASSERT_TRUE (patches.getChildFile ("a.tamzopreset").deleteFile()); }, "user-patch-e", false },
+        { "a subfolder with a patch", [&] { writePatch ("sub/f.tamzopreset", "user-patch-f", "user-kit-1"); }, "user-patch-e|user-patch-f", true },
+        { "the subfolder's patch rewritten", [&] { overwriteInPlace (patches.getChildFile ("sub/f.tamzopreset"), patchText ("user-patch-f", "user-kit-2")); },
+          "user-patch-e", false },
+        { "the subfolder removed", [&] { ASSERT_TRUE (patches.getChildFile ("sub").deleteRecursively()); }, "user-patch-e", true },
+        { "the folder replaced", [&] {
+              ASSERT_TRUE (patches.deleteRecursively());   // the kits' folder inside it too
+              writePatch ("h.tamzopreset", "user-patch-h", "user-kit-1");
+              writeKit ("one.tamzokit", "user-kit-1", drums); },
+          "user-patch-h", true },
+        { "written whole in the new folder", [&] { writePatch ("i.tamzopreset", "user-patch-i", "user-kit-1"); }, "user-patch-h|user-patch-i", false },
+        { "a link to a patch elsewhere", [&] {
+              ASSERT_TRUE (outside.getChildFile ("g.tamzopreset").replaceWithText (patchText ("user-patch-g", "user-kit-1")));
+              ASSERT_TRUE (outside.getChildFile ("g.tamzopreset").createSymbolicLink (patches.getChildFile ("g.tamzopreset"), true)); },
+          "user-patch-g|user-patch-h|user-patch-i", true },
+        { "the linked file rewritten", [&] { overwriteInPlace (outside.getChildFile ("g.tamzopreset"), patchText ("user-patch-g", "user-kit-2")); },
+          "user-patch-h|user-patch-i", true },
+    };
+    auto& tracker = manager.dependencyTracker;
+    for (const auto& step : steps)
+    {
+        step.make();
+        const auto listingsBefore = tracker.listings();
+        const auto index = manager.buildDependencyIndex();
+        EXPECT_EQ (tracker.listings() > listingsBefore, step.listed) << step.change;
+        EXPECT_EQ (users (index.patchesByKit, "user-kit-1"), step.kitUsers) << step.change;
+        EXPECT_EQ (users (index.kitsByDrum, "user-drum-kick"), "user-kit-1") << step.change;
+    }
+
+    drums[0] = "user-drum-other";
+    writeKit ("one.tamzokit", "user-kit-1", drums);
+    EXPECT_EQ (users (manager.buildDependencyIndex().kitsByDrum, "user-drum-kick"), "");
+}

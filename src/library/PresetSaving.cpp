@@ -65,6 +65,7 @@ bool TamzoPresetManager::AssetOrigin::isProtected() const
 juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, const juce::String& name,
                                                        const juce::String& category) const
 {
+    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     if (auto folders = ensureUserPresetDirectoryExists(); folders.failed())
         return folders;
 
@@ -117,11 +118,11 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
         sequenceId = presets::makeAssetId (presets::AssetKind::Sequence);
         const auto sequenceName = nameOrUntitled (name);
         juce::ValueTree writtenSequence;
-        if (auto result = writeSequenceAsset (patch, sequenceName, sequenceId,
-                                              makeUniqueAssetFile (PresetFileType::Sequence, sequenceName, -1),
-                                              writtenSequence);
-            result.failed())
+        const auto sequenceFile = makeUniqueAssetFile (PresetFileType::Sequence, sequenceName, -1);
+        if (auto result = writeSequenceAsset (patch, sequenceName, sequenceId, sequenceFile, writtenSequence); result.failed())
             return result;
+        // Published like the kit, so resolving the saved patch below does not search the folder for it.
+        upsertPublishedLibraryAsset (PresetFileType::Sequence, sequenceId, writtenSequence, sequenceFile);
     }
 
     presets::applyPresetMetadata (patch, PresetFileType::Patch, name, category, "user");
@@ -201,6 +202,7 @@ juce::Result TamzoPresetManager::saveCurrentSequence (SharedAssetSaveMode mode) 
 
 juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const
 {
+    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     const bool isKit = type == PresetFileType::Kit;
     const auto origin = isKit ? workingOrigins.kit : workingOrigins.sequence;
     if (origin.assetId.isEmpty())
@@ -287,6 +289,7 @@ bool TamzoPresetManager::drumIsShared (int lane, const presets::DependencyIndex&
 
 juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode mode) const
 {
+    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     lane = juce::jlimit (0, 8, lane);
     auto& drumOrigin = workingOrigins.drums[(size_t) lane];
     if (drumOrigin.assetId.isEmpty())

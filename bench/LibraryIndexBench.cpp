@@ -10,8 +10,8 @@
 
 // The library's two indexes over a large user library: 200 kits, each with nine drums of its own,
 // 200 sequences and, for the dependency index, 500 patches, all of the size the app writes. The
-// asset index is what the metadata scanner builds at every rescan; the dependency index is built
-// afresh for every question a save asks.
+// asset index is what the metadata scanner builds at every rescan; the dependency index answers
+// every question a save asks.
 namespace
 {
 using namespace tamzo::bench;
@@ -87,7 +87,8 @@ void LibraryIndexLookupAgainstFolderSearch (benchmark::State& state)
 BENCHMARK (LibraryIndexLookupAgainstFolderSearch)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-// What one question of a save costs: every user patch and kit parsed.
+// What one question of a save costs once the library has been listed: the folders' change reports
+// read, nothing listed or parsed while no file changed.
 void DependencyIndexBuild (benchmark::State& state)
 {
     constexpr int numPatches = 500;

@@ -147,7 +147,8 @@ bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder,
 {
     const auto file = juce::File::createFileWithoutCheckingPath (folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name);
     struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && (S_ISDIR (info.st_mode) || S_ISLNK (info.st_mode)))
+    const bool exists = ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    if (exists && (S_ISDIR (info.st_mode) || S_ISLNK (info.st_mode)))
     {
         // What lies behind it is not watched.
         lookAgain = true;
@@ -156,18 +157,19 @@ bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder,
     if (! tamzo::files::hasExtension (file, { extension }))
         return false;
 
-    const auto stamp = stampOf (file);
     auto known = entries.find (file.getFullPathName());
-    if (! stamp.has_value())
+    if (! exists || ! S_ISREG (info.st_mode))
     {
         if (known == entries.end())
             return false;
         entries.erase (known);
         return true;
     }
-    if (known != entries.end() && known->second.stamp == *stamp)
+    const Stamp stamp { (juce::int64) info.st_size,
+                        (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+    if (known != entries.end() && known->second.stamp == stamp)
         return false;
-    return remember (entries, file, *stamp, readLinks (file, isKit));
+    return remember (entries, file, stamp, readLinks (file, isKit));
 }
 
 bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit,
@@ -207,19 +209,17 @@ bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, con
     for (auto& [path, entry] : entries)
         entry.listed = false;
 
+    // Stamped as listed, before it is read: a write in between leaves a stamp that no longer matches.
+    for (const auto& [file, listedStamp] : listed)
     {
-        // Stamped as listed, before it is read: a write in between leaves a stamp that no longer matches.
-        for (const auto& [file, listedStamp] : listed)
+        const Stamp stamp { listedStamp.size, listedStamp.modifiedNanoseconds };
+        auto known = entries.find (file.getFullPathName());
+        if (known == entries.end() || known->second.stamp != stamp)
         {
-            const Stamp stamp { listedStamp.size, listedStamp.modifiedNanoseconds };
-            auto known = entries.find (file.getFullPathName());
-            if (known == entries.end() || known->second.stamp != stamp)
-            {
-                changed = remember (entries, file, stamp, readLinks (file, isKit)) || changed;
-                known = entries.find (file.getFullPathName());
-            }
-            known->second.listed = true;
+            changed = remember (entries, file, stamp, readLinks (file, isKit)) || changed;
+            known = entries.find (file.getFullPathName());
         }
+        known->second.listed = true;
     }
 
     for (auto entry = entries.begin(); entry != entries.end();)
@@ -243,17 +243,11 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
         factoryLinks << entry.presetId << '\n' << entry.linkedKitId << '\n' << entry.linkedSequenceId << '\n';
 
     const std::lock_guard<std::mutex> lock (mutex);
-    const bool inBurst = burstThread == std::this_thread::get_id();
-    bool patchesChanged = false, kitsChanged = false;
-    if (! (inBurst && burstListed))
-    {
-        const auto changes = watch.take();
-        patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0],
-                                  false, watchedPatchFolders, changes);
-        kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0],
-                               true, watchedKitFolders, changes);
-        burstListed = inBurst;
-    }
+    const auto changes = watch.take();
+    const auto patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0],
+                                         false, watchedPatchFolders, changes);
+    const auto kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0],
+                                      true, watchedKitFolders, changes);
     if (built != nullptr && ! patchesChanged && ! kitsChanged && factoryLinks == builtFactory)
         return built;
 
@@ -273,25 +267,6 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
     built = index;
     builtFactory = factoryLinks;
     return built;
-}
-
-DependencyTracker::Burst::Burst (DependencyTracker& trackerToUse) : tracker (trackerToUse)
-{
-    const std::lock_guard<std::mutex> lock (tracker.mutex);
-    if (tracker.burstThread != std::thread::id())
-        return;
-    tracker.burstThread = std::this_thread::get_id();
-    tracker.burstListed = false;
-    outermost = true;
-}
-
-DependencyTracker::Burst::~Burst()
-{
-    if (! outermost)
-        return;
-    const std::lock_guard<std::mutex> lock (tracker.mutex);
-    tracker.burstThread = std::thread::id();
-    tracker.burstListed = false;
 }
 
 size_t DependencyTracker::size() const

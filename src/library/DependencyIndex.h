@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 struct FactoryPreset;
@@ -94,22 +93,6 @@ public:
     size_t size() const;
     size_t listings() const;
 
-    // While one is alive, its thread's questions after the first take the folders as the first one
-    // listed them: a save asks several times and tells the tracker of its own writes itself, and
-    // listing a large library once per question made a save's cost grow with the library.
-    class Burst
-    {
-    public:
-        explicit Burst (DependencyTracker& tracker);
-        ~Burst();
-        Burst (const Burst&) = delete;
-        Burst& operator= (const Burst&) = delete;
-
-    private:
-        DependencyTracker& tracker;
-        bool outermost = false;
-    };
-
 private:
     struct Entry
     {
@@ -137,7 +120,5 @@ private:
     // The folders each listing read, while every change in them is reported; empty when not.
     std::set<juce::String> watchedPatchFolders, watchedKitFolders;
     size_t listingCount = 0;
-    std::thread::id burstThread;                    // the thread a burst is alive on, if any
-    bool burstListed = false;                       // the folders were listed in that burst
 };
 } // namespace tamzo::presets

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-
 #include <optional>
 #include <set>
 #include <utility>

@@ -65,7 +65,6 @@ bool TamzoPresetManager::AssetOrigin::isProtected() const
 juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, const juce::String& name,
                                                        const juce::String& category) const
 {
-    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     if (auto folders = ensureUserPresetDirectoryExists(); folders.failed())
         return folders;
 
@@ -202,7 +201,6 @@ juce::Result TamzoPresetManager::saveCurrentSequence (SharedAssetSaveMode mode) 
 
 juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, SharedAssetSaveMode mode) const
 {
-    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     const bool isKit = type == PresetFileType::Kit;
     const auto origin = isKit ? workingOrigins.kit : workingOrigins.sequence;
     if (origin.assetId.isEmpty())
@@ -289,7 +287,6 @@ bool TamzoPresetManager::drumIsShared (int lane, const presets::DependencyIndex&
 
 juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode mode) const
 {
-    const tamzo::presets::DependencyTracker::Burst oneListing (dependencyTracker);
     lane = juce::jlimit (0, 8, lane);
     auto& drumOrigin = workingOrigins.drums[(size_t) lane];
     if (drumOrigin.assetId.isEmpty())

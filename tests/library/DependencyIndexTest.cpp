@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
 
 namespace
 {
@@ -204,32 +203,6 @@ TEST_F (DependencyIndex, AQuestionAfterAScanOrASaveReadsNoUnchangedFile)
     EXPECT_EQ (index.patchesByKit[savedKit].count (savedId), 1u);
 }
 } // namespace
-
-// A save asks its questions inside one burst: the folders are listed once, the save's own writes
-// still count, and the next question after it (or from another thread meanwhile) lists again.
-TEST_F (DependencyIndex, ABurstListsTheFoldersOnceAndStillCountsItsOwnWrites)
-{
-    writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1");
-    auto& tracker = manager.dependencyTracker;
-    {
-        const tamzo::presets::DependencyTracker::Burst burst (tracker);
-        ASSERT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 1);
-
-        writePatch ("b.tamzopreset", "user-patch-b", "user-kit-1");   // behind the burst's back
-        EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 1);
-
-        std::thread other ([&] { EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 2); });
-        other.join();
-
-        const auto written = userFolder (Type::Patch).getChildFile ("c.tamzopreset");
-        writePatch ("c.tamzopreset", "user-patch-c", "user-kit-2");
-        tracker.rememberWrittenPatch (written, juce::ValueTree ("PLOVEKState").setProperty ("presetId", "user-patch-c", nullptr)
-                                                                              .setProperty ("linkedKitId", "user-kit-2", nullptr));
-        EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-2", {}), 1);
-    }
-    writePatch ("d.tamzopreset", "user-patch-d", "user-kit-1");
-    EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-1", {}), 3);
-}
 
 // Once the folders have been listed, the next questions learn what changed in them from the system
 // instead of listing them again: every way a file can change behind the app's back still shows in

@@ -101,8 +101,9 @@ inline float readTable (const NoiseLoopTable& table, float position) noexcept
 // (outputs within 1e-8 of zero snap to zero, so a decaying filter reaches silence).
 struct Biquad
 {
-    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float z1 = 0.0f, z2 = 0.0f;
+    // Left unset: the banks of a voice that does not run them are never read.
+    float b0, b1, b2, a1, a2;
+    float z1, z2;
 
     void setCoefficients (const float (&c)[5]) noexcept
     {
@@ -178,7 +179,9 @@ struct FollowingFilter
     Biquad filter;
     DrumSynthVoice::FilterUpdateCache cache;
     bool redesigned = false;
-    voicemath::Designs<chunkLength> designs;
+    voicemath::Designs<chunkLength> designs; // written before it is read, so left unset: a voice call is short
+
+    FollowingFilter (const Biquad& loaded, const DrumSynthVoice::FilterUpdateCache& cached) noexcept : filter (loaded), cache (cached) {}
 
     [[gnu::always_inline]] void run (int mode, float q, const float* cutoff, const float* x, float* y, int n, double sampleRate) noexcept
     {
@@ -187,25 +190,22 @@ struct FollowingFilter
             while (first < n && cutoff[first] == cache.cutoff)
                 ++first;
 
+        // Stepped in a copy: y could point anywhere for all the compiler knows, so the history
+        // of a filter it can reach through y would go through memory at every sample.
+        auto f = filter;
         for (int i = 0; i < first; ++i)
-            y[i] = filter.step (x[i]);
+            y[i] = f.step (x[i]);
 
-        if (first == n)
-            return;
-
-        Math::designAll (mode, sampleRate, cutoff, q, designs, first, n);
-        for (int i = first; i < n; ++i)
+        if (first < n)
         {
-            filter.b0 = designs.b0[i];
-            filter.b1 = designs.b1[i];
-            filter.b2 = designs.b2[i];
-            filter.a1 = designs.a1[i];
-            filter.a2 = designs.a2[i];
-            y[i] = filter.step (x[i]);
-        }
+            Math::designAll (mode, sampleRate, cutoff, q, designs, first, n);
+            for (int i = first; i < n; ++i)
+                y[i] = stepWithDesign (f, i, x[i]);
 
-        cache = { mode, cutoff[n - 1], q, true };
-        redesigned = true;
+            cache = { mode, cutoff[n - 1], q, true };
+            redesigned = true;
+        }
+        filter = f;
     }
 
     // The same designs, one per sample, for a filter run beside another by runTogether.
@@ -233,14 +233,14 @@ struct FollowingFilter
         redesigned = true;
     }
 
-    [[gnu::always_inline]] float stepWithDesign (int i, float x) noexcept
+    [[gnu::always_inline]] float stepWithDesign (Biquad& f, int i, float x) const noexcept
     {
-        filter.b0 = designs.b0[i];
-        filter.b1 = designs.b1[i];
-        filter.b2 = designs.b2[i];
-        filter.a1 = designs.a1[i];
-        filter.a2 = designs.a2[i];
-        return filter.step (x);
+        f.b0 = designs.b0[i];
+        f.b1 = designs.b1[i];
+        f.b2 = designs.b2[i];
+        f.a1 = designs.a1[i];
+        f.a2 = designs.a2[i];
+        return f.step (x);
     }
 };
 
@@ -253,11 +253,14 @@ template <typename Math>
 {
     a.designEach (modeA, qA, cutoffA, n, sampleRate);
     b.designEach (modeB, qB, cutoffB, n, sampleRate);
+    auto fa = a.filter, fb = b.filter;
     for (int i = 0; i < n; ++i)
     {
-        yA[i] = a.stepWithDesign (i, xA[i]);
-        yB[i] = b.stepWithDesign (i, xB[i]);
+        yA[i] = a.stepWithDesign (fa, i, xA[i]);
+        yB[i] = b.stepWithDesign (fb, i, xB[i]);
     }
+    a.filter = fa;
+    b.filter = fb;
 }
 
 // The dirt stages with the parameters of the last trigger.

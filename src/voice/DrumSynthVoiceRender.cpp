@@ -437,6 +437,9 @@ template <typename Math>
         out[i] = out[held];
 }
 
+// The four cymbal envelopes' levels, which decay side by side.
+using Doubles = double __attribute__ ((vector_size (32)));
+
 // The four envelopes stepped side by side, one vector operation for the four levels and one test
 // of their bounds per sample; an envelope that reaches a bound moves on by its own code.
 struct EnvelopeQuad
@@ -473,13 +476,20 @@ struct EnvelopeQuad
             envelopes[k]->takeSteppedLevel (level[k]);
     }
 
+    [[gnu::always_inline]] static bool anyEnded (Floats levels, Floats upperBounds, Floats lowerBounds) noexcept
+    {
+        const Masks ended = (levels >= upperBounds) | (levels <= lowerBounds);
+        long long halves[2];
+        std::memcpy (halves, &ended, sizeof (halves));
+        return __builtin_expect ((halves[0] | halves[1]) != 0, 0);
+    }
+
     [[gnu::always_inline]] Floats next() noexcept
     {
         level += step;
-        const Masks ended = (level >= upper) | (level <= lower);
-        long long halves[2];
-        std::memcpy (halves, &ended, sizeof (halves));
-        if (__builtin_expect ((halves[0] | halves[1]) != 0, 0))
+        if (anyEnded (level, upper, lower))
+        {
+            const Masks ended = (level >= upper) | (level <= lower);
             for (int k = 0; k < 4; ++k)
                 if (ended[k] != 0)
                 {
@@ -487,6 +497,7 @@ struct EnvelopeQuad
                     loadOne (k);
                     level[k] = settled;
                 }
+        }
         return level;
     }
 
@@ -801,74 +812,176 @@ template <dirt::Path path, typename Math>
         // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
         auto chokeEnds = false, envelopesSilent = false, anySweep = false;
         EnvelopeQuad envelopes { amp, noiseAmp, filterEnv, noiseFilterEnv };
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            const auto levels = envelopes.next();
-            c.envA[i] = levels[0];
-            c.envN[i] = levels[1];
-            c.envF[i] = levels[2];
-            c.envG[i] = levels[3];
-
-            if (! released && gateLeft-- <= 1)
+            // Most samples take no envelope to a bound and do not end the gate. Those run here on
+            // copies, in a loop that calls nothing: a call anywhere in a loop makes the compiler
+            // keep its running values in memory, a store and a load on every step of each.
             {
-                envelopes.noteOff();
-                released = true;
+                auto level = envelopes.level;
+                const auto step = envelopes.step, upper = envelopes.upper, lower = envelopes.lower;
+                auto gate = gateLeft;
+                auto bodyHere = bodyNow, punchHere = punchNow, chokeHere = chokeNow, clock = elapsed, sweepClock = sweepTime;
+                auto sweepStep = sweepIndex;
+                auto sweeping = sweepOn;
+                Doubles metalNow { metalLevels[0], metalLevels[1], metalLevels[2], metalLevels[3] };
+                const Doubles metalFactors { metalEnvelopes[0].coefficient, metalEnvelopes[1].coefficient,
+                                             metalEnvelopes[2].coefficient, metalEnvelopes[3].coefficient };
+                const auto choking = chokeActive;
+                const auto chokeDrop = chokeStep, bodyFactor = bodyDecay, punchFactor = punchDecay, sweepLength = sweepDuration;
+
+                for (; i < n; ++i)
+                {
+                    const auto next = level + step;
+                    if (EnvelopeQuad::anyEnded (next, upper, lower) || (! released && gate <= 1))
+                        break;
+
+                    level = next;
+                    c.envA[i] = level[0];
+                    c.envN[i] = level[1];
+                    c.envF[i] = level[2];
+                    c.envG[i] = level[3];
+                    if (! released)
+                        --gate;
+
+                    c.body[i] = bodyHere;
+                    c.punch[i] = punchHere;
+                    c.sweepOn[i] = sweeping;
+                    if (sweeping)
+                    {
+                        c.sweepTime[i] = sweepClock;
+                        c.sweepIndex[i] = sweepStep;
+                        anySweep = true;
+                    }
+                    if (isClap)
+                        c.elapsed[i] = clock;
+                    if (runsCymbalChain)
+                    {
+                        c.e0[i] = (float) metalNow[0];
+                        c.e1[i] = (float) metalNow[1];
+                        c.e2[i] = (float) metalNow[2];
+                        c.e3[i] = (float) metalNow[3];
+                    }
+
+                    if (choking)
+                    {
+                        chokeHere = std::max (chokeHere - chokeDrop, 0.0f);
+                        if (chokeHere == 0.0f)
+                        {
+                            n = i + 1;
+                            chokeEnds = true;
+                            break;
+                        }
+                    }
+                    c.choke[i] = chokeHere;
+
+                    bodyHere *= bodyFactor;
+                    punchHere *= punchFactor;
+                    if (runsCymbalChain)
+                        metalNow *= metalFactors;
+                    clock += secondsPerSample;
+                    if (sweeping)
+                    {
+                        sweepClock += secondsPerSample;
+                        ++sweepStep;
+                        if (sweepClock >= sweepLength)
+                            sweeping = false;
+                    }
+
+                    if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
+                    {
+                        n = i + 1;
+                        envelopesSilent = true;
+                        break;
+                    }
+                }
+
+                envelopes.level = level;
+                gateLeft = gate;
+                bodyNow = bodyHere;
+                punchNow = punchHere;
+                chokeNow = chokeHere;
+                elapsed = clock;
+                sweepTime = sweepClock;
+                sweepIndex = sweepStep;
+                sweepOn = sweeping;
+                for (size_t k = 0; k < 4; ++k)
+                    metalLevels[k] = metalNow[k];
             }
 
-            c.body[i] = bodyNow;
-            c.punch[i] = punchNow;
-            c.sweepOn[i] = sweepOn;
-            if (sweepOn)
-            {
-                c.sweepTime[i] = sweepTime;
-                c.sweepIndex[i] = sweepIndex;
-                anySweep = true;
-            }
-            if (isClap)
-                c.elapsed[i] = elapsed;
-            if (runsCymbalChain)
-            {
-                c.e0[i] = (float) metalLevels[0];
-                c.e1[i] = (float) metalLevels[1];
-                c.e2[i] = (float) metalLevels[2];
-                c.e3[i] = (float) metalLevels[3];
-            }
+            if (chokeEnds || envelopesSilent || i >= n)
+                break;
 
-            // A finished choke fade ends the voice before this sample is heard or counted.
-            if (chokeActive)
-            {
-                chokeNow = std::max (chokeNow - chokeStep, 0.0f);
-                if (chokeNow == 0.0f)
+            // The sample that moves an envelope on or ends the gate, as the loop above would take
+            // it with the calls that does.
+                const auto levels = envelopes.next();
+                c.envA[i] = levels[0];
+                c.envN[i] = levels[1];
+                c.envF[i] = levels[2];
+                c.envG[i] = levels[3];
+
+                if (! released && gateLeft-- <= 1)
+                {
+                    envelopes.noteOff();
+                    released = true;
+                }
+
+                c.body[i] = bodyNow;
+                c.punch[i] = punchNow;
+                c.sweepOn[i] = sweepOn;
+                if (sweepOn)
+                {
+                    c.sweepTime[i] = sweepTime;
+                    c.sweepIndex[i] = sweepIndex;
+                    anySweep = true;
+                }
+                if (isClap)
+                    c.elapsed[i] = elapsed;
+                if (runsCymbalChain)
+                {
+                    c.e0[i] = (float) metalLevels[0];
+                    c.e1[i] = (float) metalLevels[1];
+                    c.e2[i] = (float) metalLevels[2];
+                    c.e3[i] = (float) metalLevels[3];
+                }
+
+                // A finished choke fade ends the voice before this sample is heard or counted.
+                if (chokeActive)
+                {
+                    chokeNow = std::max (chokeNow - chokeStep, 0.0f);
+                    if (chokeNow == 0.0f)
+                    {
+                        n = i + 1;
+                        chokeEnds = true;
+                        break;
+                    }
+                }
+                c.choke[i] = chokeNow;
+
+                bodyNow *= bodyDecay;
+                punchNow *= punchDecay;
+                if (runsCymbalChain)
+                    for (size_t k = 0; k < 4; ++k)
+                        metalLevels[k] *= metalEnvelopes[k].coefficient;
+                elapsed += secondsPerSample;
+                if (sweepOn)
+                {
+                    sweepTime += secondsPerSample;
+                    ++sweepIndex;
+                    if (sweepTime >= sweepDuration)
+                        sweepOn = false;
+                }
+
+                // An amplitude envelope at zero stays there until the next trigger: it is idle, or
+                // holds a sustain of zero until a release from zero.
+                if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
                 {
                     n = i + 1;
-                    chokeEnds = true;
+                    envelopesSilent = true;
                     break;
                 }
-            }
-            c.choke[i] = chokeNow;
 
-            bodyNow *= bodyDecay;
-            punchNow *= punchDecay;
-            if (runsCymbalChain)
-                for (size_t k = 0; k < 4; ++k)
-                    metalLevels[k] *= metalEnvelopes[k].coefficient;
-            elapsed += secondsPerSample;
-            if (sweepOn)
-            {
-                sweepTime += secondsPerSample;
-                ++sweepIndex;
-                if (sweepTime >= sweepDuration)
-                    sweepOn = false;
-            }
-
-            // An amplitude envelope at zero stays there until the next trigger: it is idle, or
-            // holds a sustain of zero until a release from zero.
-            if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
-            {
-                n = i + 1;
-                envelopesSilent = true;
-                break;
-            }
+            ++i;
         }
         envelopes.store();
 

@@ -440,6 +440,15 @@ template <typename Math>
 // The four cymbal envelopes' levels, which decay side by side.
 using Doubles = double __attribute__ ((vector_size (32)));
 
+// What stage 1 moves on at every sample besides the envelopes.
+struct StageClocks
+{
+    float body, punch, choke, elapsed, sweepTime;
+    int sweepIndex;
+    bool sweepOn;
+    Doubles metal;
+};
+
 // The four envelopes stepped side by side, one vector operation for the four levels and one test
 // of their bounds per sample; an envelope that reaches a bound moves on by its own code.
 struct EnvelopeQuad
@@ -812,6 +821,94 @@ template <dirt::Path path, typename Math>
         // Stage 1, one sample after another: envelopes, gate, choke, decays and clocks.
         auto chokeEnds = false, envelopesSilent = false, anySweep = false;
         EnvelopeQuad envelopes { amp, noiseAmp, filterEnv, noiseFilterEnv };
+
+        auto clocksNow = [&]
+        {
+            return StageClocks { bodyNow, punchNow, chokeNow, elapsed, sweepTime, sweepIndex, sweepOn,
+                                 { metalLevels[0], metalLevels[1], metalLevels[2], metalLevels[3] } };
+        };
+        auto keepClocks = [&] (const StageClocks& k)
+        {
+            bodyNow = k.body;
+            punchNow = k.punch;
+            chokeNow = k.choke;
+            elapsed = k.elapsed;
+            sweepTime = k.sweepTime;
+            sweepIndex = k.sweepIndex;
+            sweepOn = k.sweepOn;
+            for (size_t e = 0; e < 4; ++e)
+                metalLevels[e] = k.metal[e];
+        };
+
+        // A sample's levels and clocks into the chunk, and the clocks moved on; true where the
+        // sample ends the stage.
+        const auto choking = chokeActive;
+        const auto chokeDrop = chokeStep, bodyFactor = bodyDecay, punchFactor = punchDecay, sweepLength = sweepDuration;
+        const Doubles metalFactors { metalEnvelopes[0].coefficient, metalEnvelopes[1].coefficient,
+                                     metalEnvelopes[2].coefficient, metalEnvelopes[3].coefficient };
+        auto advance = [&] (int i, EnvelopeQuad::Floats levels, StageClocks& k) __attribute__ ((always_inline))
+        {
+            c.envA[i] = levels[0];
+            c.envN[i] = levels[1];
+            c.envF[i] = levels[2];
+            c.envG[i] = levels[3];
+
+            c.body[i] = k.body;
+            c.punch[i] = k.punch;
+            c.sweepOn[i] = k.sweepOn;
+            if (k.sweepOn)
+            {
+                c.sweepTime[i] = k.sweepTime;
+                c.sweepIndex[i] = k.sweepIndex;
+                anySweep = true;
+            }
+            if (isClap)
+                c.elapsed[i] = k.elapsed;
+            if (runsCymbalChain)
+            {
+                c.e0[i] = (float) k.metal[0];
+                c.e1[i] = (float) k.metal[1];
+                c.e2[i] = (float) k.metal[2];
+                c.e3[i] = (float) k.metal[3];
+            }
+
+            // A finished choke fade ends the voice before this sample is heard or counted.
+            if (choking)
+            {
+                k.choke = std::max (k.choke - chokeDrop, 0.0f);
+                if (k.choke == 0.0f)
+                {
+                    n = i + 1;
+                    chokeEnds = true;
+                    return true;
+                }
+            }
+            c.choke[i] = k.choke;
+
+            k.body *= bodyFactor;
+            k.punch *= punchFactor;
+            if (runsCymbalChain)
+                k.metal *= metalFactors;
+            k.elapsed += secondsPerSample;
+            if (k.sweepOn)
+            {
+                k.sweepTime += secondsPerSample;
+                ++k.sweepIndex;
+                if (k.sweepTime >= sweepLength)
+                    k.sweepOn = false;
+            }
+
+            // An amplitude envelope at zero stays there until the next trigger: it is idle, or
+            // holds a sustain of zero until a release from zero.
+            if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
+            {
+                n = i + 1;
+                envelopesSilent = true;
+                return true;
+            }
+            return false;
+        };
+
         for (int i = 0; i < n;)
         {
             // Most samples take no envelope to a bound and do not end the gate. Those run here on
@@ -821,15 +918,8 @@ template <dirt::Path path, typename Math>
                 auto level = envelopes.level;
                 const auto step = envelopes.step, upper = envelopes.upper, lower = envelopes.lower;
                 auto gate = gateLeft;
-                auto bodyHere = bodyNow, punchHere = punchNow, chokeHere = chokeNow, clock = elapsed, sweepClock = sweepTime;
-                auto sweepStep = sweepIndex;
-                auto sweeping = sweepOn;
-                Doubles metalNow { metalLevels[0], metalLevels[1], metalLevels[2], metalLevels[3] };
-                const Doubles metalFactors { metalEnvelopes[0].coefficient, metalEnvelopes[1].coefficient,
-                                             metalEnvelopes[2].coefficient, metalEnvelopes[3].coefficient };
-                const auto choking = chokeActive;
-                const auto chokeDrop = chokeStep, bodyFactor = bodyDecay, punchFactor = punchDecay, sweepLength = sweepDuration;
-
+                auto clocks = clocksNow();
+                auto ends = false;
                 for (; i < n; ++i)
                 {
                     const auto next = level + step;
@@ -837,150 +927,34 @@ template <dirt::Path path, typename Math>
                         break;
 
                     level = next;
-                    c.envA[i] = level[0];
-                    c.envN[i] = level[1];
-                    c.envF[i] = level[2];
-                    c.envG[i] = level[3];
                     if (! released)
                         --gate;
-
-                    c.body[i] = bodyHere;
-                    c.punch[i] = punchHere;
-                    c.sweepOn[i] = sweeping;
-                    if (sweeping)
+                    if (advance (i, level, clocks))
                     {
-                        c.sweepTime[i] = sweepClock;
-                        c.sweepIndex[i] = sweepStep;
-                        anySweep = true;
-                    }
-                    if (isClap)
-                        c.elapsed[i] = clock;
-                    if (runsCymbalChain)
-                    {
-                        c.e0[i] = (float) metalNow[0];
-                        c.e1[i] = (float) metalNow[1];
-                        c.e2[i] = (float) metalNow[2];
-                        c.e3[i] = (float) metalNow[3];
-                    }
-
-                    if (choking)
-                    {
-                        chokeHere = std::max (chokeHere - chokeDrop, 0.0f);
-                        if (chokeHere == 0.0f)
-                        {
-                            n = i + 1;
-                            chokeEnds = true;
-                            break;
-                        }
-                    }
-                    c.choke[i] = chokeHere;
-
-                    bodyHere *= bodyFactor;
-                    punchHere *= punchFactor;
-                    if (runsCymbalChain)
-                        metalNow *= metalFactors;
-                    clock += secondsPerSample;
-                    if (sweeping)
-                    {
-                        sweepClock += secondsPerSample;
-                        ++sweepStep;
-                        if (sweepClock >= sweepLength)
-                            sweeping = false;
-                    }
-
-                    if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
-                    {
-                        n = i + 1;
-                        envelopesSilent = true;
+                        ends = true;
                         break;
                     }
                 }
-
                 envelopes.level = level;
                 gateLeft = gate;
-                bodyNow = bodyHere;
-                punchNow = punchHere;
-                chokeNow = chokeHere;
-                elapsed = clock;
-                sweepTime = sweepClock;
-                sweepIndex = sweepStep;
-                sweepOn = sweeping;
-                for (size_t k = 0; k < 4; ++k)
-                    metalLevels[k] = metalNow[k];
+                keepClocks (clocks);
+
+                if (ends || i >= n)
+                    break;
             }
 
-            if (chokeEnds || envelopesSilent || i >= n)
+            // The sample that moves an envelope on or ends the gate, with the calls that takes.
+            const auto levels = envelopes.next();
+            if (! released && gateLeft-- <= 1)
+            {
+                envelopes.noteOff();
+                released = true;
+            }
+            auto clocks = clocksNow();
+            const auto ends = advance (i, levels, clocks);
+            keepClocks (clocks);
+            if (ends)
                 break;
-
-            // The sample that moves an envelope on or ends the gate, as the loop above would take
-            // it with the calls that does.
-                const auto levels = envelopes.next();
-                c.envA[i] = levels[0];
-                c.envN[i] = levels[1];
-                c.envF[i] = levels[2];
-                c.envG[i] = levels[3];
-
-                if (! released && gateLeft-- <= 1)
-                {
-                    envelopes.noteOff();
-                    released = true;
-                }
-
-                c.body[i] = bodyNow;
-                c.punch[i] = punchNow;
-                c.sweepOn[i] = sweepOn;
-                if (sweepOn)
-                {
-                    c.sweepTime[i] = sweepTime;
-                    c.sweepIndex[i] = sweepIndex;
-                    anySweep = true;
-                }
-                if (isClap)
-                    c.elapsed[i] = elapsed;
-                if (runsCymbalChain)
-                {
-                    c.e0[i] = (float) metalLevels[0];
-                    c.e1[i] = (float) metalLevels[1];
-                    c.e2[i] = (float) metalLevels[2];
-                    c.e3[i] = (float) metalLevels[3];
-                }
-
-                // A finished choke fade ends the voice before this sample is heard or counted.
-                if (chokeActive)
-                {
-                    chokeNow = std::max (chokeNow - chokeStep, 0.0f);
-                    if (chokeNow == 0.0f)
-                    {
-                        n = i + 1;
-                        chokeEnds = true;
-                        break;
-                    }
-                }
-                c.choke[i] = chokeNow;
-
-                bodyNow *= bodyDecay;
-                punchNow *= punchDecay;
-                if (runsCymbalChain)
-                    for (size_t k = 0; k < 4; ++k)
-                        metalLevels[k] *= metalEnvelopes[k].coefficient;
-                elapsed += secondsPerSample;
-                if (sweepOn)
-                {
-                    sweepTime += secondsPerSample;
-                    ++sweepIndex;
-                    if (sweepTime >= sweepDuration)
-                        sweepOn = false;
-                }
-
-                // An amplitude envelope at zero stays there until the next trigger: it is idle, or
-                // holds a sustain of zero until a release from zero.
-                if (c.envA[i] == 0.0f && (! twoBranches || c.envN[i] == 0.0f))
-                {
-                    n = i + 1;
-                    envelopesSilent = true;
-                    break;
-                }
-
             ++i;
         }
         envelopes.store();

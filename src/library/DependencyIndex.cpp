@@ -82,14 +82,21 @@ int DependencyIndex::otherKitCountForDrum (const juce::String& drumId, const juc
 }
 
 //==============================================================================
+namespace
+{
+DependencyTracker::Stamp stampFrom (const struct stat& info)
+{
+    return { (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+}
+} // namespace
+
 std::optional<DependencyTracker::Stamp> DependencyTracker::stampOf (const juce::File& file)
 {
     struct stat info {};
     if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0
         || ! S_ISREG (info.st_mode))
         return std::nullopt;
-    return Stamp { (juce::int64) info.st_size,
-                   (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+    return stampFrom (info);
 }
 
 DependencyTracker::Links DependencyTracker::patchLinks (const juce::ValueTree& patch)
@@ -165,8 +172,7 @@ bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder,
         entries.erase (known);
         return true;
     }
-    const Stamp stamp { (juce::int64) info.st_size,
-                        (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+    const auto stamp = stampFrom (info);
     if (known != entries.end() && known->second.stamp == stamp)
         return false;
     return remember (entries, file, stamp, readLinks (file, isKit));

@@ -179,7 +179,7 @@ struct FollowingFilter
     Biquad filter;
     DrumSynthVoice::FilterUpdateCache cache;
     bool redesigned = false;
-    voicemath::Designs<chunkLength> designs; // written before it is read, so left unset: a voice call is short
+    voicemath::Designs<chunkLength> designs; // left unset: every entry is designed before it is read
 
     FollowingFilter (const Biquad& loaded, const DrumSynthVoice::FilterUpdateCache& cached) noexcept : filter (loaded), cache (cached) {}
 

@@ -202,7 +202,6 @@ TEST_F (DependencyIndex, AQuestionAfterAScanOrASaveReadsNoUnchangedFile)
     index = manager.buildDependencyIndex();
     EXPECT_EQ (index.patchesByKit[savedKit].count (savedId), 1u);
 }
-} // namespace
 
 // Once the folders have been listed, the next questions learn what changed in them from the system
 // instead of listing them again: every way a file can change behind the app's back still shows in
@@ -286,3 +285,4 @@ TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
     writeKit ("one.tamzokit", "user-kit-1", drums);
     EXPECT_EQ (users (manager.buildDependencyIndex().kitsByDrum, "user-drum-kick"), "");
 }
+} // namespace

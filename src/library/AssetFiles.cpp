@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tamzo::presets
 {
@@ -21,22 +24,26 @@ constexpr int maxLinkHops = 40;
 
 // Creates a new file beside the target named ".Big-Room.tamzokit.3f2a9c01.tmp": hidden, and ending
 // in no extension a library scan lists. A name that is taken (a link included) is never opened.
-// The open descriptor, or -1 when the folder takes no new file.
+// When it is to replace a file it stays private to its owner until it takes that file's own
+// permissions just before the move: the bytes of a file the user made private are never readable
+// by others, not even while they are written. The open descriptor, or -1 when the folder takes no
+// new file.
 int createTemporarySibling (const juce::File& target, juce::File& temporary)
 {
+    const mode_t mode = target.exists() ? 0600 : 0644;
     juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto tag = juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
         temporary = target.getSiblingFile ("." + target.getFileName() + "." + tag + ".tmp");
-        const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// Every byte; a short write (a full disk) is a failure.
+// Every byte; a short write (a full disk) is a failure, and errno says why.
 bool writeAll (int fd, const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
@@ -45,6 +52,8 @@ bool writeAll (int fd, const void* data, size_t size)
         const auto written = ::write (fd, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC;
         if (written <= 0)
             return false;
         bytes += written;
@@ -58,12 +67,17 @@ bool writeAll (int fd, const void* data, size_t size)
 bool syncHolds (int fd, juce::int64 expectedSize)
 {
     struct stat info {};
-    return ::fsync (fd) == 0 && ::fstat (fd, &info) == 0 && (juce::int64) info.st_size == expectedSize;
+    if (::fsync (fd) != 0 || ::fstat (fd, &info) != 0)
+        return false;
+    if ((juce::int64) info.st_size == expectedSize)
+        return true;
+    errno = ENOSPC;
+    return false;
 }
 
 // Creates the temporary sibling, lets `fill` write it (it returns the number of bytes it wrote, or
 // -1), and syncs, checks and closes it: the move must never publish a short or empty file. Nothing is
-// left behind on failure.
+// left behind on failure, and errno still tells what stopped it.
 template <typename Fill>
 bool writeTemporarySibling (const juce::File& target, juce::File& temporary, Fill&& fill)
 {
@@ -73,23 +87,59 @@ bool writeTemporarySibling (const juce::File& target, juce::File& temporary, Fil
 
     const juce::int64 size = fill (fd);
     const bool written = size >= 0 && syncHolds (fd, size);
-    if (::close (fd) == 0 && written)
+    auto error = errno;
+    const bool closed = ::close (fd) == 0;
+    if (closed && written)
         return true;
 
+    if (written)
+        error = errno;
     temporary.deleteFile();
+    errno = error;
     return false;
 }
 
-// A folder in the file's place is never the file; a write that ended on a link still went in a loop.
-bool refusesFiles (const juce::File& destination)
+// Why a destination is not replaced.
+enum class Refusal
 {
-    return destination.isDirectory() || destination.isSymbolicLink();
+    none,
+    notAFile,      // a folder in the file's place, or a link chain that never ended (a loop)
+    hasOtherNames  // one file under several names (hard links): a new file would take only this one
+};
+
+Refusal refusalOf (const juce::File& destination)
+{
+    if (destination.isDirectory() || destination.isSymbolicLink())
+        return Refusal::notAFile;
+
+    struct stat info {};
+    if (::lstat (destination.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_nlink > 1)
+        return Refusal::hasOtherNames;
+    return Refusal::none;
+}
+
+// The replacement takes over what the user set on the file it replaces: its owner and group where
+// this process may give them (a group it belongs to, at least), then its permission bits, which a
+// change of owner may have cleared. False only when the permissions cannot be given.
+bool takeOverWhatTheUserSet (const juce::File& temporary, const juce::File& destination)
+{
+    struct stat info {};
+    if (::lstat (destination.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return true;
+
+    const auto path = temporary.getFullPathName().toRawUTF8();
+    if (::chown (path, info.st_uid, info.st_gid) != 0)
+        (void) ::chown (path, (uid_t) -1, info.st_gid);
+    return ::chmod (path, info.st_mode & 07777) == 0;
 }
 
 // A few tries ride out another program holding the target for a moment. The rename replaces the
 // destination itself, which writeDestination has made the real file rather than a link to it.
 bool moveIntoPlace (const juce::File& temporary, const juce::File& destination)
 {
+    if (! takeOverWhatTheUserSet (temporary, destination))
+        return false;
+
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         if (attempt > 0)
@@ -101,14 +151,53 @@ bool moveIntoPlace (const juce::File& temporary, const juce::File& destination)
     }
     return false;
 }
+
+// The folder as the kernel reaches it, every link on the way followed. A folder that is not there
+// yet is taken as written: whatever creates it goes through the same links.
+juce::File realFolder (const juce::File& folder)
+{
+    char* resolved = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return folder;
+    const juce::File real (juce::String::fromUTF8 (resolved));
+    std::free (resolved);
+    return real;
+}
+
+// The text of the link at `file`; nothing when it is not a link.
+std::optional<juce::String> linkText (const juce::File& file)
+{
+    char text[PATH_MAX];
+    const auto length = ::readlink (file.getFullPathName().toRawUTF8(), text, sizeof (text));
+    if (length < 0 || (size_t) length >= sizeof (text))
+        return std::nullopt;
+    return juce::String::fromUTF8 (text, (int) length);
+}
+
+const char* const diskMayBeFull = " (the disk may be full)";
+
+// A write cut short by the room on the disk, a quota or a file-size limit.
+bool wasShortWrite (int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 } // namespace
 
 juce::File writeDestination (const juce::File& file)
 {
+    // A link's text counts from the folder the link really sits in, which is not the folder its
+    // path names when that path goes through a linked folder: each hop starts from the real folder.
     auto destination = file;
-    for (int hop = 0; hop < maxLinkHops && destination.isSymbolicLink(); ++hop)
-        destination = destination.getLinkedTarget();
-    return destination;
+    for (int hop = 0;; ++hop)
+    {
+        destination = realFolder (destination.getParentDirectory()).getChildFile (destination.getFileName());
+        const auto text = linkText (destination);
+        if (! text.has_value() || hop == maxLinkHops)
+            return destination;
+
+        destination = text->startsWithChar ('/') ? juce::File (*text)
+                                                 : destination.getParentDirectory().getChildFile (*text);
+    }
 }
 
 juce::Result writeTemporaryXml (const juce::ValueTree& tree, const juce::File& file, juce::File& temporary)
@@ -132,7 +221,8 @@ juce::Result writeTemporaryXml (const juce::ValueTree& tree, const juce::File& f
     juce::File candidate;
     if (! writeTemporarySibling (writeDestination (file), candidate, [&text] (int fd)
                                  { return writeAll (fd, text.getData(), text.getDataSize()) ? (juce::int64) text.getDataSize() : -1; }))
-        return juce::Result::fail ("Could not write temporary preset file: " + file.getFullPathName());
+        return juce::Result::fail ("Could not write temporary preset file: " + file.getFullPathName()
+                                   + (wasShortWrite (errno) ? diskMayBeFull : ""));
 
     temporary = candidate;
     return juce::Result::ok();
@@ -142,15 +232,23 @@ juce::Result writeXmlAtomically (const juce::ValueTree& tree, const juce::File& 
 {
     const auto replaceFailure = juce::Result::fail ("Could not atomically replace preset file: " + file.getFullPathName());
     const auto destination = writeDestination (file);
-    // Refused before anything is written: no rename can put a file where a folder is.
-    if (refusesFiles (destination))
-        return replaceFailure;
+    // Refused before anything is written: no rename can put a file where a folder is, and a file
+    // with a second name would be split in two, the other name keeping the old document.
+    switch (refusalOf (destination))
+    {
+        case Refusal::none: break;
+        case Refusal::notAFile: return replaceFailure;
+        case Refusal::hasOtherNames:
+            return juce::Result::fail ("Could not replace preset file: " + file.getFullPathName()
+                                       + " (the file also has another name, a hard link, which would keep the old content; "
+                                         "save it under a new name instead)");
+    }
 
     juce::File temporary;
     if (auto result = writeTemporaryXml (tree, file, temporary); result.failed())
         return result;
 
-    const bool moved = ! refusesFiles (destination) && moveIntoPlace (temporary, destination);
+    const bool moved = refusalOf (destination) == Refusal::none && moveIntoPlace (temporary, destination);
     temporary.deleteFile();
     return moved ? juce::Result::ok() : replaceFailure;
 }
@@ -162,7 +260,7 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
         return false;
 
     const auto destination = writeDestination (target);
-    if (refusesFiles (destination))
+    if (refusalOf (destination) != Refusal::none)
         return false;
 
     juce::FileInputStream in (source);
@@ -189,7 +287,7 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
     if (! written)
         return false;
 
-    const bool moved = moveIntoPlace (temporary, destination);
+    const bool moved = refusalOf (destination) == Refusal::none && moveIntoPlace (temporary, destination);
     temporary.deleteFile();
     return moved;
 }
@@ -199,8 +297,12 @@ WriteFailure writeFileVerified (const juce::File& target,
                                 const std::function<bool (const juce::File& temporary)>& holdsWhatWasMeant)
 {
     const auto destination = writeDestination (target);
-    if (refusesFiles (destination))
-        return WriteFailure::targetIsFolder;
+    switch (refusalOf (destination))
+    {
+        case Refusal::none: break;
+        case Refusal::notAFile: return WriteFailure::targetIsFolder;
+        case Refusal::hasOtherNames: return WriteFailure::hasOtherNames;
+    }
 
     juce::File temporary;
     const auto created = createTemporarySibling (destination, temporary);
@@ -221,6 +323,8 @@ WriteFailure writeFileVerified (const juce::File& target,
         if (! synced || ! holdsWhatWasMeant (temporary))
             return WriteFailure::notAsMeant;
 
+        if (refusalOf (destination) == Refusal::hasOtherNames)
+            return WriteFailure::hasOtherNames;
         return moveIntoPlace (temporary, destination) ? WriteFailure::none : WriteFailure::notMoved;
     }();
 

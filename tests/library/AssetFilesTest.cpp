@@ -108,7 +108,7 @@ TEST_F (AssetFiles, WritesReplaceTheTargetWholeOrFailWithTheStepThatFailed)
     {
         const FileSizeLimit fullDisk (16);
         EXPECT_EQ (tamzo::presets::writeXmlAtomically (kit, target).getErrorMessage(),
-                   "Could not write temporary preset file: " + target.getFullPathName());
+                   "Could not write temporary preset file: " + target.getFullPathName() + " (the disk may be full)");
     }
     EXPECT_EQ (target.loadFileAsString(), before);
     EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "kit.tamzokit");
@@ -214,6 +214,164 @@ TEST_F (AssetFiles, AWriteThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink)
     EXPECT_TRUE (toFolder.isSymbolicLink());
     EXPECT_TRUE (loop.isSymbolicLink());
     EXPECT_EQ (entriesIn (library).size(), 7) << "no temporary file stays";
+}
+
+// The three writers, each writing `text` to `target`; true when it says it did.
+struct Writer
+{
+    const char* what;
+    std::function<bool (const juce::File& target, const juce::String& text, const juce::File& scratch)> write;
+};
+
+const Writer writers[] = {
+    { "preset document",
+      [] (const juce::File& target, const juce::String& text, const juce::File&)
+      {
+          juce::ValueTree tree ("PLOVEKState");
+          tree.setProperty ("presetName", text, nullptr);
+          return tamzo::presets::writeXmlAtomically (tree, target).wasOk();
+      } },
+    { "copied file",
+      [] (const juce::File& target, const juce::String& text, const juce::File& scratch)
+      {
+          const auto source = scratch.getChildFile ("source");
+          return source.replaceWithText (text) && tamzo::presets::copyFileAtomically (source, target);
+      } },
+    { "verified write",
+      [] (const juce::File& target, const juce::String& text, const juce::File&)
+      {
+          return tamzo::presets::writeFileVerified (
+                     target, [&text] (const juce::File& t) { return t.replaceWithText (text); },
+                     [&text] (const juce::File& t) { return tamzo::presets::fileHoldsExactly (t, text.toRawUTF8(), text.getNumBytesAsUTF8()); })
+                 == tamzo::presets::WriteFailure::none;
+      } },
+};
+
+TEST_F (AssetFiles, AWriteThroughALinkedFolderLandsWhereTheSystemResolvesTheLinks)
+{
+    // User/Linked leads to real/Presets, whose links count from real/Presets, not from User/Linked.
+    const auto root = home.folder().getChildFile ("links");
+    const auto user = root.getChildFile ("User");
+    const auto real = root.getChildFile ("real");
+    for (const auto* folder : { "User/Shared", "User/Hop", "real/Presets", "real/Shared", "real/Hop", "scratch" })
+        ASSERT_TRUE (root.getChildFile (folder).createDirectory().wasOk());
+    const auto linkTo = [] (const juce::File& link, const char* target)
+    { ASSERT_EQ (::symlink (target, link.getFullPathName().toRawUTF8()), 0); };
+
+    linkTo (user.getChildFile ("Linked"), "../real/Presets");
+    linkTo (real.getChildFile ("Presets/Song.tamzopreset"), "../Shared/Song.tamzopreset");
+    linkTo (real.getChildFile ("Presets/Chain.tamzopreset"), "../Hop/Middle.tamzopreset");
+    linkTo (real.getChildFile ("Hop/Middle.tamzopreset"), "../Shared/Song.tamzopreset");
+    linkTo (real.getChildFile ("Presets/Deeper"), "../Hop");
+    linkTo (real.getChildFile ("Hop/Up.tamzopreset"), "../Presets/Chain.tamzopreset");
+
+    // Where joining link text onto the path as written would land: the user's own, unrelated files.
+    const auto song = real.getChildFile ("Shared/Song.tamzopreset");
+    const juce::File decoys[] = { user.getChildFile ("Shared/Song.tamzopreset"), user.getChildFile ("Hop/Middle.tamzopreset"),
+                                  user.getChildFile ("Presets/Chain.tamzopreset") };
+    ASSERT_TRUE (song.replaceWithText ("old song"));
+    for (const auto& decoy : decoys)
+        if (decoy.getParentDirectory().isDirectory())
+            ASSERT_TRUE (decoy.replaceWithText ("unrelated"));
+
+    const auto everyEntry = [&root]
+    {
+        juce::StringArray entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator (root.getFullPathName().toStdString()))
+            entries.add (entry.path().string() + (entry.is_symlink() ? " link" : ""));
+        entries.sort (false);
+        return entries.joinIntoString ("\n");
+    };
+    const auto entriesBefore = everyEntry();
+
+    const char* const throughLinks[] = { "User/Linked/Song.tamzopreset", "User/Linked/Chain.tamzopreset",
+                                         "User/Linked/Deeper/Up.tamzopreset" };
+    int round = 0;
+    for (const auto& writer : writers)
+        for (const auto* path : throughLinks)
+        {
+            SCOPED_TRACE (juce::String (writer.what) + ", " + path);
+            const auto target = root.getChildFile (path);
+            ASSERT_EQ (juce::String (std::filesystem::canonical (target.getFullPathName().toStdString()).string()),
+                       song.getFullPathName()) << "the system resolves the name to the shared song";
+
+            const auto text = "take " + juce::String (++round);
+            ASSERT_TRUE (writer.write (target, text, root.getChildFile ("scratch")));
+            EXPECT_TRUE (song.loadFileAsString().contains (text)) << "the file the system resolves receives the save";
+            EXPECT_TRUE (target.loadFileAsString().contains (text)) << "and a load through the name reads it";
+            for (const auto& decoy : decoys)
+                if (decoy.existsAsFile())
+                    EXPECT_EQ (decoy.loadFileAsString(), "unrelated") << decoy.getFullPathName();
+            root.getChildFile ("scratch/source").deleteFile();
+            EXPECT_EQ (everyEntry(), entriesBefore) << "every link stays, and no file is added";
+        }
+}
+
+TEST_F (AssetFiles, AReplacedFileKeepsItsPermissionsAndOwnerAndAHardLinkedOneIsLeftWhole)
+{
+    const auto folder = home.folder().getChildFile ("modes");
+    ASSERT_TRUE (folder.getChildFile ("scratch").createDirectory().wasOk());
+    const auto target = folder.getChildFile ("Mine.tamzokit");
+    const auto path = target.getFullPathName().toRawUTF8();
+    const auto statusOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return info;
+    };
+
+    // Root may hand a file to anyone: then the owner is checked too.
+    const bool mayGiveAway = ::geteuid() == 0;
+    for (const auto& writer : writers)
+        for (const mode_t mode : { 0600, 0640, 0660, 0444 })
+        {
+            SCOPED_TRACE (juce::String (writer.what) + ", mode " + juce::String (std::to_string (mode / 64) + std::to_string (mode / 8 % 8) + std::to_string (mode % 8)));
+            ASSERT_TRUE (target.replaceWithText ("old"));
+            ASSERT_EQ (::chmod (path, mode), 0);
+            if (mayGiveAway)
+                ASSERT_EQ (::chown (path, 4321, 4322), 0);
+            const auto before = statusOf (target);
+
+            ASSERT_TRUE (writer.write (target, "new content", folder.getChildFile ("scratch")));
+            const auto after = statusOf (target);
+            EXPECT_NE (after.st_ino, before.st_ino) << "the file was replaced, not rewritten";
+            EXPECT_TRUE (target.loadFileAsString().contains ("new content"));
+            EXPECT_EQ (after.st_mode & 07777, mode);
+            EXPECT_EQ (after.st_uid, before.st_uid);
+            EXPECT_EQ (after.st_gid, before.st_gid);
+            ASSERT_EQ (::chmod (path, 0644), 0);
+            target.deleteFile();
+        }
+
+    // The bytes of a private file are private while they are written, too.
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (path, 0600), 0);
+    mode_t whileFilling = 0777;
+    EXPECT_EQ (tamzo::presets::writeFileVerified (
+                   target, [&] (const juce::File& t) { whileFilling = statusOf (t).st_mode & 0077; return t.replaceWithText ("private"); },
+                   [] (const juce::File&) { return true; }),
+               tamzo::presets::WriteFailure::none);
+    EXPECT_EQ (whileFilling, 0u) << "no one else may read the temporary file";
+
+    // A file with a second name is refused by every writer: a replacement would leave the other name
+    // with the old content. Both names keep it.
+    const auto other = folder.getChildFile ("Other name.tamzokit");
+    ASSERT_TRUE (target.replaceWithText ("shared old"));
+    ASSERT_EQ (::link (path, other.getFullPathName().toRawUTF8()), 0);
+    for (const auto& writer : writers)
+    {
+        SCOPED_TRACE (writer.what);
+        EXPECT_FALSE (writer.write (target, "new", folder.getChildFile ("scratch")));
+        EXPECT_EQ (target.loadFileAsString(), "shared old");
+        EXPECT_EQ (other.loadFileAsString(), "shared old");
+        EXPECT_EQ (statusOf (target).st_ino, statusOf (other).st_ino);
+    }
+    EXPECT_EQ (tamzo::presets::writeXmlAtomically (makeKit ("k", 0.5), target).getErrorMessage(),
+               "Could not replace preset file: " + target.getFullPathName()
+                   + " (the file also has another name, a hard link, which would keep the old content; save it under a new name instead)");
+    EXPECT_EQ (tamzo::presets::writeFileVerified (target, [] (const juce::File&) { return true; }, [] (const juce::File&) { return true; }),
+               tamzo::presets::WriteFailure::hasOtherNames);
+    EXPECT_EQ (filesIn (folder).joinIntoString ("|"), "Mine.tamzokit|Other name.tamzokit") << "no temporary file stays";
 }
 
 TEST_F (AssetFiles, AVerifiedWriteMovesOnlyTheFileThatHoldsWhatWasMeant)

@@ -113,6 +113,9 @@ juce::String writeThroughTemporary (const juce::File& destination, int bufferSiz
             return destination.getParentDirectory().isDirectory() ? failures.open : folderGone (failures.open, destination);
         case Failure::notFilled: return fillError;
         case Failure::notAsMeant: return failures.write;
+        case Failure::hasOtherNames:
+            return "\"" + destination.getFileName() + "\" also has another name (a hard link), which would keep the old "
+                   "content, so nothing was exported there. The existing file was left as it was. Choose another file name.";
         case Failure::notMoved: break;
     }
     return replaceFailure;

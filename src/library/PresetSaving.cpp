@@ -62,6 +62,17 @@ bool TamzoPresetManager::AssetOrigin::isProtected() const
     return isFactory || assetId.trim().startsWithIgnoreCase ("factory-");
 }
 
+namespace
+{
+// A patch save writes files the user did not name (its kit, drums, sequence): a failure there says
+// first which patch could not be saved, then which file stopped it.
+juce::Result failedPatchSave (const juce::String& name, const juce::Result& step)
+{
+    const auto patch = name.trim().isNotEmpty() ? "the patch \"" + name.trim() + "\"" : juce::String ("the patch");
+    return juce::Result::fail ("Could not save " + patch + ". " + step.getErrorMessage());
+}
+} // namespace
+
 juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, const juce::String& name,
                                                        const juce::String& category) const
 {
@@ -102,7 +113,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
         juce::ValueTree writtenKit;
         if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false, dependencies); result.failed())
-            return result;
+            return failedPatchSave (name, result);
         upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, writtenKit, kitFile);
     }
 
@@ -119,7 +130,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
         juce::ValueTree writtenSequence;
         const auto sequenceFile = makeUniqueAssetFile (PresetFileType::Sequence, sequenceName, -1);
         if (auto result = writeSequenceAsset (patch, sequenceName, sequenceId, sequenceFile, writtenSequence); result.failed())
-            return result;
+            return failedPatchSave (name, result);
         // Published like the kit, so resolving the saved patch below does not search the folder for it.
         upsertPublishedLibraryAsset (PresetFileType::Sequence, sequenceId, writtenSequence, sequenceFile);
     }

@@ -1,4 +1,5 @@
 #include "state/StateXml.h"
+#include "support/FileSizeLimit.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -325,10 +326,11 @@ TEST_F (PatchSave, AFailingStepReturnsItsMessageKeepsWhatWasWrittenAndLeavesTheO
           "Could not create drum preset directory: ", { "Drums/Snare" }, false },
         { "kit",
           [&] { const auto f = userFolder (Type::Kit).getChildFile ("Fail.tamzokit"); putFolderInPlaceOfFile (f); return f; },
-          "Could not atomically replace preset file: ", { "Drums/Kick/Fail-KICK.drum", "Drums/Snare/Fail-SNARE.drum", "Kits/Fail.tamzokit/in the way" }, false },
+          "Could not save the patch \"Fail\". Could not atomically replace preset file: ",
+          { "Drums/Kick/Fail-KICK.drum", "Drums/Snare/Fail-SNARE.drum", "Kits/Fail.tamzokit/in the way" }, false },
         { "sequence",
           [&] { const auto f = userFolder (Type::Sequence).getChildFile ("Fail.tamzoseq"); putFolderInPlaceOfFile (f); return f; },
-          "Could not atomically replace preset file: ",
+          "Could not save the patch \"Fail\". Could not atomically replace preset file: ",
           { "Drums/Kick/Fail-KICK.drum", "Drums/Snare/Fail-SNARE.drum", "Kits/Fail.tamzokit",
             "Sequences/Fail.tamzoseq/in the way" }, true },
         { "patch",
@@ -365,6 +367,25 @@ TEST_F (PatchSave, AFailingStepReturnsItsMessageKeepsWhatWasWrittenAndLeavesTheO
                 << c.what;
         }
     }
+}
+
+TEST_F (PatchSave, ASaveStoppedByAFullDiskNamesThePatchAndSaysTheDiskMayBeFull)
+{
+    loadFactory();
+    editLane (0);
+    editSequence();
+    const auto before = manager.workingOrigins;
+
+    juce::Result result = juce::Result::ok();
+    {
+        const tamzo::test::FileSizeLimit full (16);
+        result = save ("Full.tamzopreset", "Full");
+    }
+    EXPECT_EQ (result.getErrorMessage(), "Could not save the patch \"Full\". Could not write temporary preset file: "
+                                             + manager.getDrumPresetDirectory (0).getChildFile ("Full-KICK.drum").getFullPathName()
+                                             + " (the disk may be full)");
+    EXPECT_TRUE (libraryFiles().isEmpty()) << libraryFiles().joinIntoString (", ");
+    expectSameOrigins (manager.workingOrigins, before, "full disk");
 }
 
 TEST_F (PatchSave, ASequenceEditedInARestoredSessionIsSavedWithThePatch)

@@ -26,16 +26,9 @@ juce::Result seedStandaloneStateFile (const TamzoPresetManager& manager)
     if (tamzo::standalone::checkSettingsFile (options.getDefaultFile()).failed())
         return juce::Result::fail ("Could not access the standalone settings store for TAMZO preset defaults.");
 
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters (options);
-
-    auto* settings = properties.getUserSettings();
-    if (settings == nullptr)
-        return juce::Result::fail ("Could not access the standalone settings store for TAMZO preset defaults.");
-
-    settings->setValue ("lastStateFile", stateFile.getFullPathName());
-    settings->saveIfNeeded();
-    return juce::Result::ok();
+    tamzo::standalone::SettingsFile settings (options.getDefaultFile(), -1);
+    settings.setValue ("lastStateFile", stateFile.getFullPathName());
+    return settings.saveIfNeeded();
 }
 } // namespace
 

@@ -11,10 +11,24 @@
 
 namespace
 {
+// The wrapper's window, whose close button quits the way the system's quit does: through the
+// application, which saves the session while the window can still say that it could not.
+class TamzoStandaloneWindow : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    }
+};
+
 class TamzoStandaloneApplication : public juce::JUCEApplication
 {
 public:
-    TamzoStandaloneApplication() { properties.setStorageParameters (tamzo::standalone::settingsFileOptions()); }
+    TamzoStandaloneApplication() = default;
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
@@ -24,17 +38,23 @@ public:
     void initialise (const juce::String&) override
     {
         const auto settingsFile = tamzo::standalone::settingsFileOptions().getDefaultFile();
+        tamzo::standalone::removeLeftoverTemporaryFiles (settingsFile);
         const auto preparation = tamzo::standalone::prepareSettingsFile (settingsFile);
 
         // A file that could not be moved aside is never read: this session keeps its settings in
         // memory only.
         juce::PropertySet* settings = nullptr;
         if (preparation.wasUnreadable && preparation.keptAs == juce::File())
+        {
             settings = &sessionOnlySettings;
+        }
         else
-            settings = properties.getUserSettings();
+        {
+            savedSettings = std::make_unique<tamzo::standalone::SettingsFile> (settingsFile);
+            settings = savedSettings.get();
+        }
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<TamzoStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings, false);
@@ -46,14 +66,29 @@ public:
 
     void shutdown() override
     {
+        // The window stores its position as it closes; a save that fails now leaves the earlier file.
         mainWindow = nullptr;
-        properties.saveIfNeeded();
+        if (savedSettings != nullptr)
+            savedSettings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
+
+        // The session is saved while the window can still say that it could not be. The first quit
+        // that cannot save it stays open and says so; the next one goes, keeping the earlier file.
+        if (savedSettings != nullptr && ! toldSessionUnsaved && savedSettings->needsToBeSaved())
+        {
+            if (const auto saved = savedSettings->save(); saved.failed())
+            {
+                toldSessionUnsaved = true;
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                tellAboutUnsavedSession (saved);
+                return;
+            }
+        }
 
         // A modal dialog must close before the app can go; ask again once it has.
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
@@ -86,8 +121,19 @@ private:
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "TAMZO settings", message);
     }
 
-    juce::ApplicationProperties properties;
+    static void tellAboutUnsavedSession (const juce::Result& failure)
+    {
+        juce::String message;
+        message << failure.getErrorMessage() << "\n\n"
+                << "The settings and the session saved before are kept as they were. Free some space and quit "
+                << "again to save this session; if it still cannot be saved, TAMZO quits and starts next time "
+                << "with the earlier session.";
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "TAMZO settings", message);
+    }
+
+    std::unique_ptr<tamzo::standalone::SettingsFile> savedSettings;
     juce::PropertySet sessionOnlySettings;
+    bool toldSessionUnsaved = false;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

@@ -1,7 +1,10 @@
 #include "processor/StandaloneSettings.h"
 
+#include "library/AssetFiles.h"
 #include "library/LibraryFiles.h"
 #include "state/StateXml.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -26,6 +29,15 @@ bool isDecodableBlob (const juce::String& text)
 }
 
 juce::Result unreadable (const juce::String& why) { return juce::Result::fail (why); }
+
+// The names the framework's properties file gives its document and its values.
+const char* const documentTag = "PROPERTIES";
+const char* const valueTag = "VALUE";
+
+juce::String couldNotSave (const juce::String& why, const juce::File& file)
+{
+    return "Could not save the settings and the session: " + why + ": " + file.getFullPathName();
+}
 } // namespace
 
 juce::PropertiesFile::Options settingsFileOptions()
@@ -101,5 +113,147 @@ SettingsFilePreparation prepareSettingsFile (const juce::File& file)
         preparation.keptAs = aside;
 
     return preparation;
+}
+
+void removeLeftoverTemporaryFiles (const juce::File& settingsFile)
+{
+    const auto folder = settingsFile.getParentDirectory();
+    const juce::String patterns[] = { "." + settingsFile.getFileName() + ".*.tmp",
+                                      settingsFile.getFileNameWithoutExtension() + "_temp*" + settingsFile.getFileExtension() };
+    for (const auto& pattern : patterns)
+        for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, pattern))
+        {
+            struct stat info {};
+            if (::lstat (leftover.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                leftover.deleteFile();
+        }
+}
+
+juce::Result writeSettingsDocument (const juce::XmlElement& document, const juce::File& file, const SettingsStreamOpener& open)
+{
+    if (auto folder = tamzo::files::createFolder (file.getParentDirectory(), "Could not save the settings and the session: "
+                                                                             "their folder cannot be made: ");
+        folder.failed())
+        return folder;
+
+    juce::MemoryOutputStream text;
+    document.writeTo (text, {});
+
+    using Failure = tamzo::presets::WriteFailure;
+    const auto failure = tamzo::presets::writeFileVerified (
+        file,
+        [&] (const juce::File& temporary)
+        {
+            auto stream = open ? open (temporary) : std::unique_ptr<juce::OutputStream> (new juce::FileOutputStream (temporary));
+            if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get());
+                stream == nullptr || (fileStream != nullptr && fileStream->failedToOpen()))
+                return false;
+            if (! stream->write (text.getData(), text.getDataSize()))
+                return false;
+            stream->flush();
+            if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get()); fileStream != nullptr && fileStream->getStatus().failed())
+                return false;
+            return true;
+        },
+        // A stream may take a failed last flush for success: only the bytes on disk count.
+        [&] (const juce::File& temporary) { return tamzo::presets::fileHoldsExactly (temporary, text.getData(), text.getDataSize()); });
+
+    switch (failure)
+    {
+        case Failure::none: return juce::Result::ok();
+        case Failure::targetIsFolder: return juce::Result::fail (couldNotSave ("a folder is in the way of the settings file", file));
+        case Failure::noTemporary: return juce::Result::fail (couldNotSave ("no file can be made in the settings folder", file));
+        case Failure::notFilled:
+        case Failure::notAsMeant:
+            return juce::Result::fail (couldNotSave ("the new settings file could not be written whole (the disk may be full)", file));
+        case Failure::hasOtherNames:
+            return juce::Result::fail (couldNotSave ("the settings file also has another name (a hard link)", file));
+        case Failure::notMoved: break;
+    }
+    return juce::Result::fail (couldNotSave ("the new settings file could not take the place of the old one", file));
+}
+
+SettingsFile::SettingsFile (const juce::File& fileToUse, int millisecondsBeforeSaving)
+    : file (fileToUse), delay (millisecondsBeforeSaving)
+{
+    if (! file.exists())
+        return;
+
+    // As the framework reads its own file: a value holding an element keeps it as one line of XML.
+    const auto document = juce::parseXMLIfTagMatches (file, documentTag);
+    loaded = document != nullptr;
+    if (! loaded)
+        return;
+
+    for (auto* value : document->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = value->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        getAllProperties().set (name, value->getFirstChildElement() != nullptr
+                                          ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                          : value->getStringAttribute ("val"));
+    }
+}
+
+SettingsFile::~SettingsFile()
+{
+    stopTimer();
+    saveIfNeeded();
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock lock (getLock());
+    return needsWriting;
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::createDocument()
+{
+    const juce::ScopedLock lock (getLock());
+    auto document = std::make_unique<juce::XmlElement> (documentTag);
+    const auto& values = getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* value = document->createNewChildElement (valueTag);
+        value->setAttribute ("name", values.getAllKeys()[i]);
+        // A value that reads as XML is stored as an element, as the framework stores it.
+        if (auto element = juce::parseXML (values.getAllValues()[i]))
+            value->addChildElement (element.release());
+        else
+            value->setAttribute ("val", values.getAllValues()[i]);
+    }
+    return document;
+}
+
+juce::Result SettingsFile::save (const SettingsStreamOpener& open)
+{
+    const juce::ScopedLock lock (getLock());
+    stopTimer();
+    const auto result = writeSettingsDocument (*createDocument(), file, open);
+    if (result.wasOk())
+        needsWriting = false;
+    return result;
+}
+
+juce::Result SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock lock (getLock());
+    return needsWriting ? save() : juce::Result::ok();
+}
+
+void SettingsFile::propertyChanged()
+{
+    const juce::ScopedLock lock (getLock());
+    needsWriting = true;
+    if (delay > 0)
+        startTimer (delay);
+    else if (delay == 0)
+        save();
+}
+
+void SettingsFile::timerCallback()
+{
+    saveIfNeeded();
 }
 } // namespace tamzo::standalone

@@ -62,7 +62,7 @@ int check (PLOVEKAudioProcessor& p)
     return failures == 0 ? 0 : 1;
 }
 // Restores the session the application saved last; false when there is none.
-bool restoreSavedSession (PLOVEKAudioProcessor& processor, juce::PropertiesFile& settings)
+bool restoreSavedSession (PLOVEKAudioProcessor& processor, juce::PropertySet& settings)
 {
     juce::MemoryBlock blob;
     if (! blob.fromBase64Encoding (settings.getValue ("filterState")) || blob.getSize() == 0)
@@ -79,7 +79,7 @@ int main (int argc, char** argv)
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     PLOVEKAudioProcessor processor;
-    juce::PropertiesFile settings (tamzo::standalone::settingsFileOptions());
+    tamzo::standalone::SettingsFile settings (tamzo::standalone::settingsFileOptions().getDefaultFile(), -1);
 
     if (command == "write")
     {
@@ -90,7 +90,7 @@ int main (int argc, char** argv)
         // so their absence later proves that the application saved the session itself.
         blob.append (toolMarker, sizeof (toolMarker));
         settings.setValue ("filterState", blob.toBase64Encoding());
-        return settings.save() ? 0 : 1;
+        return settings.save().wasOk() ? 0 : 1;
     }
 
     if (command == "check")

@@ -1,4 +1,5 @@
 #include "processor/StandaloneSettings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <filesystem>
@@ -123,4 +124,162 @@ TEST_F (StandaloneSettings, TheProcessorLeavesAnUnreadableFileAlone)
     struct stat info {};
     ASSERT_EQ (::lstat (settings.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+namespace
+{
+// Writes through to a file but keeps its last `heldBack` bytes in a buffer that its flush loses,
+// saying nothing, as a full disk does to a stream's last block.
+class StreamFailingInTheFinalFlush : public juce::OutputStream
+{
+public:
+    StreamFailingInTheFinalFlush (const juce::File& file, size_t heldBackBytes) : out (file), heldBack (heldBackBytes) {}
+
+    bool write (const void* data, size_t size) override
+    {
+        pending.append (data, size);
+        if (pending.getSize() > heldBack)
+        {
+            const auto through = pending.getSize() - heldBack;
+            if (! out.write (pending.getData(), through))
+                return false;
+            pending.removeSection (0, through);
+        }
+        return true;
+    }
+    void flush() override { out.flush(); }
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return out.getPosition() + (juce::int64) pending.getSize(); }
+
+private:
+    juce::FileOutputStream out;
+    size_t heldBack;
+    juce::MemoryBlock pending;
+};
+
+// Settings of the size a real session makes: the wrapper's keys and a blob of 100 kB.
+void fillLikeASession (juce::PropertySet& settings, int seed)
+{
+    juce::MemoryBlock blob;
+    juce::Random random (seed);
+    for (int i = 0; i < 75000; ++i)
+        blob.append (&i, 1 + (size_t) random.nextInt (2));
+    settings.setValue ("filterState", blob.toBase64Encoding());
+    settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Card " + juce::String (seed) + "\"/>");
+    settings.setValue ("shouldMuteInput", true);
+    settings.setValue ("windowX", 10 + seed);
+}
+
+juce::StringArray everyNameIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
+        names.add (entry.path().filename().string());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (StandaloneSettings, TheFileIsTheDocumentTheFrameworkWritesAndReadsBack)
+{
+    // What the framework's own properties file writes, the settings file writes byte for byte, and
+    // each reads the other's.
+    const auto frameworks = settings.getSiblingFile ("framework.settings");
+    {
+        auto options = settingsFileOptions();
+        options.folderName = frameworks.getParentDirectory().getFullPathName();
+        options.applicationName = "framework";
+        juce::PropertiesFile theirs (options);
+        fillLikeASession (theirs, 1);
+        ASSERT_TRUE (theirs.save());
+    }
+    {
+        SettingsFile ours (settings, -1);
+        fillLikeASession (ours, 1);
+        ASSERT_TRUE (ours.save().wasOk());
+    }
+    EXPECT_EQ (settings.loadFileAsString(), frameworks.loadFileAsString());
+
+    SettingsFile reread (frameworks, -1);
+    EXPECT_TRUE (reread.loadedOk());
+    EXPECT_EQ (reread.getXmlValue ("audioSetup")->getStringAttribute ("audioOutputDeviceName"), "Card 1");
+    EXPECT_EQ (reread.getIntValue ("windowX"), 11);
+    EXPECT_FALSE (reread.needsToBeSaved());
+}
+
+TEST_F (StandaloneSettings, AWriteThatDoesNotReachTheDiskWholeLeavesTheEarlierFileByteForByte)
+{
+    {
+        SettingsFile earlier (settings, -1);
+        fillLikeASession (earlier, 1);
+        ASSERT_TRUE (earlier.save().wasOk());
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settings.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 100000u);
+
+    const struct
+    {
+        const char* what;
+        std::function<juce::Result (SettingsFile&)> save;
+    } cases[] = {
+        { "the final flush loses the last block",
+          [] (SettingsFile& file)
+          { return file.save ([] (const juce::File& t) { return std::make_unique<StreamFailingInTheFinalFlush> (t, 4096); }); } },
+        { "the final flush loses one byte",
+          [] (SettingsFile& file)
+          { return file.save ([] (const juce::File& t) { return std::make_unique<StreamFailingInTheFinalFlush> (t, 1); }); } },
+        // A nearly full disk: the file may grow to 100 kB, a little less than the new settings.
+        { "the file-size limit stops the write in the middle",
+          [] (SettingsFile& file)
+          {
+              const tamzo::test::FileSizeLimit nearlyFull (100 * 1024);
+              return file.save();
+          } },
+        { "the file-size limit stops the write at the start",
+          [] (SettingsFile& file)
+          {
+              const tamzo::test::FileSizeLimit full (0);
+              return file.save();
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SettingsFile file (settings, -1);
+        fillLikeASession (file, 2);
+        ASSERT_TRUE (file.needsToBeSaved());
+
+        const auto result = c.save (file);
+        EXPECT_EQ (result.getErrorMessage(),
+                   "Could not save the settings and the session: the new settings file could not be written whole "
+                   "(the disk may be full): " + settings.getFullPathName());
+        EXPECT_TRUE (file.needsToBeSaved()) << "the change is still to be saved";
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settings.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "the earlier file keeps every byte";
+        EXPECT_EQ (everyNameIn (settings.getParentDirectory()).joinIntoString ("|"), "TAMZO.settings") << "no temporary file stays";
+        EXPECT_EQ (SettingsFile (settings, -1).getValue ("windowX"), "11") << "the next start reads the earlier settings";
+
+        // With room again the same settings go in whole.
+        ASSERT_TRUE (file.saveIfNeeded().wasOk());
+        EXPECT_EQ (SettingsFile (settings, -1).getValue ("windowX"), "12");
+        ASSERT_TRUE (settings.replaceWithData (before.getData(), before.getSize()));
+    }
+}
+
+TEST_F (StandaloneSettings, LeftoversOfAnEarlierRunsWritesAreRemoved)
+{
+    const auto folder = settings.getParentDirectory();
+    ASSERT_TRUE (settings.replaceWithText (settingsDocument ("<VALUE name=\"windowX\" val=\"10\"/>\n")));
+    for (const auto* leftover : { "TAMZO_temp3f2a9c01.settings", "TAMZO_temp77aa2.settings", ".TAMZO.settings.0badf00d.tmp" })
+        ASSERT_TRUE (folder.getChildFile (leftover).replaceWithText ("<PROPERTIES"));
+    for (const auto* kept : { "TAMZO.settings.unreadable", "Other_temp3f2a9c01.settings", ".Other.settings.0badf00d.tmp" })
+        ASSERT_TRUE (folder.getChildFile (kept).replaceWithText ("kept"));
+    ASSERT_TRUE (folder.getChildFile ("TAMZO_tempfolder.settings").createDirectory().wasOk());
+
+    removeLeftoverTemporaryFiles (settings);
+    EXPECT_EQ (everyNameIn (folder).joinIntoString ("|"),
+               ".Other.settings.0badf00d.tmp|Other_temp3f2a9c01.settings|TAMZO.settings|TAMZO.settings.unreadable|TAMZO_tempfolder.settings");
 }

@@ -64,12 +64,13 @@ bool TamzoPresetManager::AssetOrigin::isProtected() const
 
 namespace
 {
-// A patch save writes files the user did not name (its kit, drums, sequence): a failure there says
-// first which patch could not be saved, then which file stopped it.
-juce::Result failedPatchSave (const juce::String& name, const juce::Result& step)
+// A save writes files the user did not name (a patch's kit, drums and sequence, a kit's drums, the
+// kit and patch that link a drum): a failure there says first what could not be saved, then which
+// file stopped it. `kind` is "patch", "kit" or "drum".
+juce::Result failedSaveOf (const char* kind, const juce::String& name, const juce::Result& step)
 {
-    const auto patch = name.trim().isNotEmpty() ? "the patch \"" + name.trim() + "\"" : juce::String ("the patch");
-    return juce::Result::fail ("Could not save " + patch + ". " + step.getErrorMessage());
+    const auto what = juce::String ("the ") + kind + (name.trim().isNotEmpty() ? " \"" + name.trim() + "\"" : juce::String());
+    return juce::Result::fail ("Could not save " + what + ". " + step.getErrorMessage());
 }
 } // namespace
 
@@ -113,7 +114,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
 
         juce::ValueTree writtenKit;
         if (auto result = writeKitGraph (patch, kitName, kitId, kitFile, writtenKit, false, dependencies); result.failed())
-            return failedPatchSave (name, result);
+            return failedSaveOf ("patch", name, result);
         upsertPublishedLibraryAsset (PresetFileType::Kit, kitId, writtenKit, kitFile);
     }
 
@@ -130,7 +131,7 @@ juce::Result TamzoPresetManager::savePatchCopyOnWrite (const juce::File& file, c
         juce::ValueTree writtenSequence;
         const auto sequenceFile = makeUniqueAssetFile (PresetFileType::Sequence, sequenceName, -1);
         if (auto result = writeSequenceAsset (patch, sequenceName, sequenceId, sequenceFile, writtenSequence); result.failed())
-            return failedPatchSave (name, result);
+            return failedSaveOf ("patch", name, result);
         // Published like the kit, so resolving the saved patch below does not search the folder for it.
         upsertPublishedLibraryAsset (PresetFileType::Sequence, sequenceId, writtenSequence, sequenceFile);
     }
@@ -253,7 +254,7 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
     const auto result = isKit ? writeKitGraph (snapshot, name, id, file, written, true)
                               : writeSequenceAsset (snapshot, name, id, file, written);
     if (result.failed())
-        return result;
+        return isKit ? failedSaveOf ("kit", name, result) : result;
 
     upsertPublishedLibraryAsset (type, id, written, file);
     rememberLoadedAssetOrigin (type, written, file, false, -1, {});
@@ -262,7 +263,10 @@ juce::Result TamzoPresetManager::saveCurrentLinkedAsset (PresetFileType type, Sh
     if (! separate && ! fork)
         return juce::Result::ok();
     if (isKit)
-        return persistCurrentPatchKitReference (written);
+    {
+        const auto relinked = persistCurrentPatchKitReference (written);
+        return relinked.wasOk() ? relinked : failedSaveOf ("kit", name, relinked);
+    }
 
     // Copied: the save replaces the origins it would otherwise be reading.
     const auto patch = workingOrigins.patch;
@@ -418,7 +422,7 @@ juce::Result TamzoPresetManager::saveCurrentDrum (int lane, SharedAssetSaveMode 
         if (result.failed())
         {
             drumOrigin = before;
-            return result;
+            return failedSaveOf ("drum", name, result);
         }
     }
 

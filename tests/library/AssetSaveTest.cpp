@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -348,9 +349,31 @@ TEST_F (AssetSave, AFailedKitRelinkPutsTheDrumOriginBackAndKeepsTheDrumFile)
         c.block();
 
         const auto result = manager.saveCurrentDrum (1, Mode::KeepLocal);
-        EXPECT_EQ (result.getErrorMessage(), c.message()) << c.what;
+        EXPECT_EQ (result.getErrorMessage(), "Could not save the drum \"" + before.drums[1].name.trim() + "\". " + c.message()) << c.what;
         EXPECT_EQ (tamzo::files::listFiles (manager.getDrumPresetDirectory (1), {}).size(), 1u) << c.what;
         expectSameOrigins (manager.workingOrigins, before, c.what);
     }
 }
 } // namespace
+
+TEST_F (AssetSave, AKitSaveStoppedByAFullDiskNamesTheKitAndSaysTheDiskMayBeFull)
+{
+    loadFactory();
+    editLane (0, 0.7f);
+    ASSERT_TRUE (save ("A.tamzopreset", "A").wasOk());
+    editLane (0, 0.3f);
+    const auto before = manager.workingOrigins;
+    const auto filesBefore = libraryFiles();
+
+    juce::Result result = juce::Result::ok();
+    {
+        const tamzo::test::FileSizeLimit full (16);
+        result = manager.saveCurrentKit (Mode::KeepLocal);
+    }
+    const auto message = result.getErrorMessage();
+    EXPECT_TRUE (message.startsWith ("Could not save the kit \"" + before.kit.name.trim() + "\". Could not write temporary preset file: "))
+        << message;
+    EXPECT_TRUE (message.endsWith (".drum (the disk may be full)")) << message;
+    EXPECT_EQ (libraryFiles(), filesBefore);
+    expectSameOrigins (manager.workingOrigins, before, "full disk");
+}

@@ -248,7 +248,9 @@ juce::Result writeXmlAtomically (const juce::ValueTree& tree, const juce::File& 
     if (auto result = writeTemporaryXml (tree, file, temporary); result.failed())
         return result;
 
-    const bool moved = refusalOf (destination) == Refusal::none && moveIntoPlace (temporary, destination);
+    // Resolved again: a folder made just now may lie behind a link that could not be followed before.
+    const auto settled = writeDestination (file);
+    const bool moved = refusalOf (settled) == Refusal::none && moveIntoPlace (temporary, settled);
     temporary.deleteFile();
     return moved ? juce::Result::ok() : replaceFailure;
 }

@@ -305,6 +305,11 @@ TEST_F (AssetFiles, AWriteThroughALinkedFolderLandsWhereTheSystemResolvesTheLink
             root.getChildFile ("scratch/source").deleteFile();
             EXPECT_EQ (everyEntry(), entriesBefore) << "every link stays, and no file is added";
         }
+
+    // A folder made by the save itself, behind the linked folder.
+    ASSERT_TRUE (tamzo::presets::writeXmlAtomically (makeKit ("k", 0.5, "Fresh"), user.getChildFile ("Linked/New/Fresh.tamzokit")).wasOk());
+    EXPECT_TRUE (real.getChildFile ("Presets/New/Fresh.tamzokit").loadFileAsString().contains ("Fresh"));
+    EXPECT_TRUE (user.getChildFile ("Linked").isSymbolicLink());
 }
 
 TEST_F (AssetFiles, AReplacedFileKeepsItsPermissionsAndOwnerAndAHardLinkedOneIsLeftWhole)

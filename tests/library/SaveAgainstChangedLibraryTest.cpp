@@ -76,6 +76,8 @@ struct Change
     void (*make) (SaveAgainstChangedLibrary&);      // the other patch comes to link the shared kit
 };
 
+void PrintTo (const Change& change, std::ostream* out) { *out << change.name; }
+
 class EachChange : public SaveAgainstChangedLibrary, public ::testing::WithParamInterface<Change>
 {
 };

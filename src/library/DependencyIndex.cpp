@@ -82,23 +82,6 @@ int DependencyIndex::otherKitCountForDrum (const juce::String& drumId, const juc
 }
 
 //==============================================================================
-namespace
-{
-DependencyTracker::Stamp stampFrom (const struct stat& info)
-{
-    return { (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
-}
-} // namespace
-
-std::optional<DependencyTracker::Stamp> DependencyTracker::stampOf (const juce::File& file)
-{
-    struct stat info {};
-    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0
-        || ! S_ISREG (info.st_mode))
-        return std::nullopt;
-    return stampFrom (info);
-}
-
 DependencyTracker::Links DependencyTracker::patchLinks (const juce::ValueTree& patch)
 {
     return { patch[ids::presetId].toString(), patch[ids::linkedKitId].toString(),
@@ -115,44 +98,66 @@ DependencyTracker::Links DependencyTracker::kitLinks (const juce::ValueTree& kit
     return links;
 }
 
-bool DependencyTracker::remember (Entries& entries, const juce::File& file, Stamp stamp, Links links)
+bool DependencyTracker::remember (Files& files, const juce::File& file, const tamzo::files::FileStamp& stamp, Links links,
+                                  bool hasOtherNames)
 {
-    auto& entry = entries[file.getFullPathName()];
-    const bool changed = entry.stamp.size < 0 || ! sameLinks (entry.links, links);
-    entry = Entry { stamp, std::move (links) };
+    const auto& path = file.getFullPathName();
+    auto [entry, added] = files.entries.try_emplace (path);
+    const bool changed = added || ! sameLinks (entry->second.links, links);
+    entry->second = Entry { stamp, std::move (links) };
+    files.lookAgain.erase (path);
+    if (hasOtherNames)
+        files.withOtherNames.insert (path);
+    else
+        files.withOtherNames.erase (path);
     return changed;
 }
 
-void DependencyTracker::rememberPatch (const juce::File& file, Stamp stamp, Links links)
+void DependencyTracker::handOver (Files& files, const juce::File& file, const tamzo::files::FileStamp& stamp, Links links)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (remember (patches, file, stamp, std::move (links)))
+    bool hasOtherNames = false;
+    if (tamzo::files::regularFileStamp (file, &hasOtherNames) != std::optional (stamp))
+    {
+        files.lookAgain.insert (file.getFullPathName());
+        return;
+    }
+    if (remember (files, file, stamp, std::move (links), hasOtherNames))
         built.reset();
 }
 
-void DependencyTracker::rememberKit (const juce::File& file, Stamp stamp, Links links)
+void DependencyTracker::rememberWritten (Files& files, const juce::File& file, Links links)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    if (remember (kits, file, stamp, std::move (links)))
-        built.reset();
+    bool hasOtherNames = false;
+    if (const auto stamp = tamzo::files::regularFileStamp (file, &hasOtherNames))
+        if (remember (files, file, *stamp, std::move (links), hasOtherNames))
+            built.reset();
+}
+
+void DependencyTracker::rememberPatch (const juce::File& file, const tamzo::files::FileStamp& stamp, Links links)
+{
+    handOver (patches, file, stamp, std::move (links));
+}
+
+void DependencyTracker::rememberKit (const juce::File& file, const tamzo::files::FileStamp& stamp, Links links)
+{
+    handOver (kits, file, stamp, std::move (links));
 }
 
 void DependencyTracker::rememberWrittenPatch (const juce::File& file, const juce::ValueTree& document)
 {
-    if (const auto stamp = stampOf (file))
-        rememberPatch (file, *stamp, patchLinks (document));
+    rememberWritten (patches, file, patchLinks (document));
 }
 
 void DependencyTracker::rememberWrittenKit (const juce::File& file, const juce::ValueTree& document)
 {
-    if (const auto stamp = stampOf (file))
-        rememberKit (file, *stamp, kitLinks (document));
+    rememberWritten (kits, file, kitLinks (document));
 }
 
-bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder, const juce::String& name,
-                                     const juce::String& extension, bool isKit, bool& lookAgain)
+bool DependencyTracker::refreshFile (Files& files, const juce::File& file, const juce::String& extension, bool isKit,
+                                     bool& lookAgain)
 {
-    const auto file = juce::File::createFileWithoutCheckingPath (folder.getFullPathName().trimCharactersAtEnd ("/") + "/" + name);
     struct stat info {};
     const bool exists = ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
     if (exists && (S_ISDIR (info.st_mode) || S_ISLNK (info.st_mode)))
@@ -164,35 +169,61 @@ bool DependencyTracker::refreshName (Entries& entries, const juce::File& folder,
     if (! tamzo::files::hasExtension (file, { extension }))
         return false;
 
-    auto known = entries.find (file.getFullPathName());
+    const auto& path = file.getFullPathName();
+    files.lookAgain.erase (path);
+    auto known = files.entries.find (path);
     if (! exists || ! S_ISREG (info.st_mode))
     {
-        if (known == entries.end())
+        files.withOtherNames.erase (path);
+        if (known == files.entries.end())
             return false;
-        entries.erase (known);
+        files.entries.erase (known);
         return true;
     }
-    const auto stamp = stampFrom (info);
-    if (known != entries.end() && known->second.stamp == stamp)
+    bool hasOtherNames = false;
+    const auto stamp = tamzo::files::regularFileStamp (file, &hasOtherNames);
+    if (! stamp.has_value())
         return false;
-    return remember (entries, file, stamp, readLinks (file, isKit));
+    if (known != files.entries.end() && known->second.stamp == *stamp)
+        return false;
+    ++readCount;
+    return remember (files, file, *stamp, readLinks (file, isKit), hasOtherNames);
 }
 
-bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, const juce::String& extension, bool isKit,
-                                 std::set<juce::String>& watchedFolders, const FolderChanges& changes)
+bool DependencyTracker::watchStillHolds (const Files& files) const
 {
-    if (! watchedFolders.empty() && watchedFolders.count (folder.getFullPathName()) > 0)
+    if (files.watchedFolders.empty())
+        return false;
+    for (const auto& folder : files.watchedFolders)
+        if (! watch.stillWatches (folder))
+            return false;
+    return true;
+}
+
+bool DependencyTracker::refresh (Files& files, const juce::File& folder, const juce::String& extension, bool isKit,
+                                 const FolderChanges& changes)
+{
+    if (files.watchedFolders.count (folder.getFullPathName()) > 0 && watchStillHolds (files))
     {
         bool changed = false, lookAgain = false;
         for (const auto& [path, change] : changes)
         {
-            if (lookAgain || watchedFolders.count (path) == 0)
+            if (lookAgain || files.watchedFolders.count (path) == 0)
                 continue;
             lookAgain = change.lost || change.folderEntry;
             for (const auto& name : change.names)
                 if (! lookAgain)
-                    changed = refreshName (entries, juce::File (path), name, extension, isKit, lookAgain) || changed;
+                    changed = refreshFile (files, juce::File::createFileWithoutCheckingPath (path.trimCharactersAtEnd ("/") + "/" + name),
+                                           extension, isKit, lookAgain) || changed;
         }
+
+        // Those the reports cannot speak for: a hand-over that came too late, a file with another name.
+        std::vector<juce::String> unreported (files.lookAgain.begin(), files.lookAgain.end());
+        unreported.insert (unreported.end(), files.withOtherNames.begin(), files.withOtherNames.end());
+        for (const auto& path : unreported)
+            if (! lookAgain)
+                changed = refreshFile (files, juce::File::createFileWithoutCheckingPath (path), extension, isKit, lookAgain) || changed;
+
         if (! lookAgain)
             return changed;
     }
@@ -207,35 +238,46 @@ bool DependencyTracker::refresh (Entries& entries, const juce::File& folder, con
     };
     const auto listed = tamzo::files::listFilesWithStamps (folder, { extension }, true, tamzo::files::maxListingDepth, &reach);
     ++listingCount;
-    watchedFolders.clear();
+    files.watchedFolders.clear();
     if (reach.onlyTheseFolders)
-        watchedFolders = std::move (read);
+        files.watchedFolders = std::move (read);
+    files.lookAgain.clear();
+    files.withOtherNames.clear();
+    std::set<juce::String> withOtherNames;
+    for (const auto& file : reach.filesWithOtherNames)
+        withOtherNames.insert (file.getFullPathName());
 
     bool changed = false;
-    for (auto& [path, entry] : entries)
+    for (auto& [path, entry] : files.entries)
         entry.listed = false;
 
     // Stamped as listed, before it is read: a write in between leaves a stamp that no longer matches.
-    for (const auto& [file, listedStamp] : listed)
+    for (const auto& [file, stamp] : listed)
     {
-        const Stamp stamp { listedStamp.size, listedStamp.modifiedNanoseconds };
-        auto known = entries.find (file.getFullPathName());
-        if (known == entries.end() || known->second.stamp != stamp)
+        const auto& path = file.getFullPathName();
+        const bool hasOtherNames = withOtherNames.count (path) > 0;
+        auto known = files.entries.find (path);
+        if (known == files.entries.end() || known->second.stamp != stamp)
         {
-            changed = remember (entries, file, stamp, readLinks (file, isKit)) || changed;
-            known = entries.find (file.getFullPathName());
+            ++readCount;
+            changed = remember (files, file, stamp, readLinks (file, isKit), hasOtherNames) || changed;
+            known = files.entries.find (path);
+        }
+        else if (hasOtherNames)
+        {
+            files.withOtherNames.insert (path);
         }
         known->second.listed = true;
     }
 
-    for (auto entry = entries.begin(); entry != entries.end();)
+    for (auto entry = files.entries.begin(); entry != files.entries.end();)
     {
         if (entry->second.listed)
         {
             ++entry;
             continue;
         }
-        entry = entries.erase (entry);
+        entry = files.entries.erase (entry);
         changed = true;
     }
     return changed;
@@ -251,9 +293,9 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
     const std::lock_guard<std::mutex> lock (mutex);
     const auto changes = watch.take();
     const auto patchesChanged = refresh (patches, patchFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Patch)[0],
-                                         false, watchedPatchFolders, changes);
+                                         false, changes);
     const auto kitsChanged = refresh (kits, kitFolder, presetFileExtensions (TamzoPresetManager::PresetFileType::Kit)[0],
-                                      true, watchedKitFolders, changes);
+                                      true, changes);
     if (built != nullptr && ! patchesChanged && ! kitsChanged && factoryLinks == builtFactory)
         return built;
 
@@ -262,11 +304,11 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
         if (entry.presetId.isNotEmpty())
             addPatch (*index, entry.presetId, entry.linkedKitId, entry.linkedSequenceId);
 
-    for (const auto& [path, entry] : patches)
+    for (const auto& [path, entry] : patches.entries)
         if (entry.links.userId.isNotEmpty())
             addPatch (*index, entry.links.userId, entry.links.kitId, entry.links.sequenceId);
 
-    for (const auto& [path, entry] : kits)
+    for (const auto& [path, entry] : kits.entries)
         for (const auto& drumId : entry.links.drumIds)
             addUser (index->kitsByDrum, drumId, entry.links.userId);
 
@@ -278,13 +320,19 @@ std::shared_ptr<const DependencyIndex> DependencyTracker::current (const std::ve
 size_t DependencyTracker::size() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return patches.size() + kits.size();
+    return patches.entries.size() + kits.entries.size();
 }
 
 size_t DependencyTracker::listings() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return listingCount;
+}
+
+size_t DependencyTracker::reads() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return readCount;
 }
 } // namespace tamzo::presets
 

@@ -6,19 +6,8 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace tamzo::presets
 {
-std::optional<HostPresetReadCache::FileStamp> HostPresetReadCache::stampOf (const juce::File& file)
-{
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return {};
-    return FileStamp { (juce::int64) info.st_size,
-                       (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
-}
-
 std::optional<HostPresetReadCache::Reading> HostPresetReadCache::find (const juce::String& path, const FileStamp& stamp) const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -109,7 +98,7 @@ std::vector<TamzoPresetManager::HostVisiblePreset> TamzoPresetManager::getHostVi
 
     for (const auto& file : files)
     {
-        const auto stamp = Cache::stampOf (file);
+        const auto stamp = tamzo::files::regularFileStamp (file);
         if (! stamp.has_value())
             continue;
 

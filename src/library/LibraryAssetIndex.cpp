@@ -105,14 +105,14 @@ struct Candidate
     bool textLoaded = false;
     bool parsed = false;
     juce::int64 modificationTime = 0;
-    std::optional<tamzo::presets::DependencyTracker::Stamp> stamp;   // taken before the read
+    std::optional<tamzo::files::FileStamp> stamp;   // taken before the read
 
     void loadText()
     {
         textLoaded = true;
         // One look at the file gives both: the stamp's time is in nanoseconds.
-        stamp = tamzo::presets::DependencyTracker::stampOf (file);
-        modificationTime = stamp.has_value() ? stamp->modified / 1000000 : 0;
+        stamp = tamzo::files::regularFileStamp (file);
+        modificationTime = stamp.has_value() ? stamp->modifiedNanoseconds / 1000000 : 0;
         text = tamzo::state::readStateDocumentText (file);
     }
 

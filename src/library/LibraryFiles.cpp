@@ -119,7 +119,11 @@ void listInto (const juce::File& folder, const juce::StringArray& extensions, co
                 continue;
             }
             if (S_ISREG (info.st_mode))
+            {
                 found.emplace_back (childOf (name), stampOf (info));
+                if (reach != nullptr && info.st_nlink > 1)
+                    reach->filesWithOtherNames.push_back (found.back().first);
+            }
             else if (S_ISDIR (info.st_mode) && entersFolders)
                 possibleFolders.emplace_back (childOf (name), type);
         }
@@ -192,11 +196,13 @@ std::vector<juce::File> listFiles (const juce::File& root, const juce::StringArr
     return out;
 }
 
-std::optional<FileStamp> regularFileStamp (const juce::File& file)
+std::optional<FileStamp> regularFileStamp (const juce::File& file, bool* hasOtherNames)
 {
     struct stat info {};
-    if (! statFollowing (file, info) || ! S_ISREG (info.st_mode))
+    if (file.getFullPathName().isEmpty() || ! statFollowing (file, info) || ! S_ISREG (info.st_mode))
         return std::nullopt;
+    if (hasOtherNames != nullptr)
+        *hasOtherNames = info.st_nlink > 1;
     return stampOf (info);
 }
 

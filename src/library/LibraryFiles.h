@@ -70,6 +70,9 @@ struct ListingReach
 {
     std::function<bool (const juce::File&)> beforeReading;
     bool onlyTheseFolders = true;
+    // Listed files with another name somewhere: a write through that name shows in none of the
+    // folders read.
+    std::vector<juce::File> filesWithOtherNames;
 };
 
 // listFiles, with each file's stamp at the time it was listed (following links), in the same order.
@@ -79,8 +82,9 @@ std::vector<std::pair<juce::File, FileStamp>> listFilesWithStamps (const juce::F
                                                                    int maxDepth = maxListingDepth,
                                                                    ListingReach* reach = nullptr);
 
-// The stamp of a regular file (following links); nothing for anything else.
-std::optional<FileStamp> regularFileStamp (const juce::File& file);
+// The stamp of a regular file (following links); nothing for anything else. `hasOtherNames`, when
+// given, says whether the file has more than one hard link.
+std::optional<FileStamp> regularFileStamp (const juce::File& file, bool* hasOtherNames = nullptr);
 
 // True when both name the same file system object (device and inode), following links; when either
 // does not exist, when their full paths are equal. Case matters, as it does to the file system here.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -156,60 +157,46 @@ TEST_F (DependencyIndex, FilesAddedChangedOrRemovedSinceTheLastQuestionShowInThe
     EXPECT_EQ (manager.buildDependencyIndex().otherPatchCountForKit ("user-kit-2", {}), 0);
 }
 
-// What the metadata scan and the saves read is not read again: a file rewritten behind the app's
-// back with its size and modification time kept still counts as it did when it was read.
+// What the metadata scan and the saves read is not read again: the first question after a scan, and
+// the questions after a save, read no file.
 TEST_F (DependencyIndex, AQuestionAfterAScanOrASaveReadsNoUnchangedFile)
 {
-    const auto rewriteKeepingStamp = [] (const juce::File& file, const juce::String& text)
-    {
-        struct stat before {};
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
-        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-        ASSERT_EQ (file.getSize(), (juce::int64) before.st_size);
-        const timespec times[2] = { before.st_atim, before.st_mtim };
-        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    };
-    const auto patchTree = [] (const char* kitId)
-    {
-        return juce::ValueTree ("PLOVEKState").setProperty ("presetId", "user-patch-a", nullptr)
-                                              .setProperty ("linkedKitId", kitId, nullptr)
-                                              .setProperty ("linkedSequenceId", "user-sequence-1", nullptr);
-    };
-
-    const auto patch = userFolder (Type::Patch).getChildFile ("a.tamzopreset");
-    writeDocument (patch, patchTree ("user-kit-1"));
+    writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1", "user-sequence-1");
+    writePatch ("Deep/b.tamzopreset", "user-patch-b", "user-kit-1");
     std::array<juce::String, 9> drums;
     drums[4] = "user-drum-clap";
     writeKit ("one.tamzokit", "user-kit-1", drums);
-    const auto kit = userFolder (Type::Kit).getChildFile ("one.tamzokit");
 
+    auto& tracker = manager.dependencyTracker;
     ASSERT_NE (buildPresetMetadataSnapshot (*processor, true, 1, {}, {}), nullptr);
-    rewriteKeepingStamp (patch, patch.loadFileAsString().replace ("user-kit-1", "user-kit-9"));
-    rewriteKeepingStamp (kit, kit.loadFileAsString().replace ("user-drum-clap", "user-drum-clop"));
-
+    auto readsBefore = tracker.reads();
     auto index = manager.buildDependencyIndex();
-    EXPECT_EQ (users (index.patchesByKit, "user-kit-1"), "user-patch-a");
+    EXPECT_EQ (tracker.reads(), readsBefore);
+    EXPECT_EQ (users (index.patchesByKit, "user-kit-1"), "user-patch-a|user-patch-b");
     EXPECT_EQ (users (index.patchesBySequence, "user-sequence-1"), "user-patch-a");
     EXPECT_EQ (users (index.kitsByDrum, "user-drum-clap"), "user-kit-1");
 
-    // A save's own patch is taken as written.
+    // A save's own documents are taken as written.
+    ASSERT_TRUE (manager.loadUserPreset (userFolder (Type::Patch).getChildFile ("a.tamzopreset"), Type::Patch, -1, false).wasOk());
+    processor->updateDrumVoiceState (0, [] (auto& voice) { voice.masterPitch = 0.3f; });
     const auto saved = userFolder (Type::Patch).getChildFile ("saved.tamzopreset");
     ASSERT_TRUE (manager.savePatchCopyOnWrite (saved, "Saved", "User").wasOk());
-    const auto savedId = manager.workingOrigins.patch.assetId;
-    const auto savedKit = manager.workingOrigins.kit.assetId;
-    const auto otherKit = savedKit.dropLastCharacters (1) + (savedKit.getLastCharacter() == 'a' ? "b" : "a");
-    rewriteKeepingStamp (saved, saved.loadFileAsString().replace (savedKit, otherKit));
+    readsBefore = tracker.reads();
     index = manager.buildDependencyIndex();
-    EXPECT_EQ (index.patchesByKit[savedKit].count (savedId), 1u);
+    EXPECT_EQ (tracker.reads(), readsBefore);
+    EXPECT_EQ (index.patchesByKit[manager.workingOrigins.kit.assetId].count (manager.workingOrigins.patch.assetId), 1u);
 }
 
 // Once the folders have been listed, the next questions learn what changed in them from the system
 // instead of listing them again: every way a file can change behind the app's back still shows in
 // the next question. A new or removed subfolder is listed again, and so is a library with a link,
-// whose far side is not watched.
+// whose far side is not watched, and one whose folders are no longer those watched: moved away from
+// under their paths, or behind a root link pointed elsewhere. What the system cannot report (a write
+// through another hard link, a reader handing over what it read before a change) is looked at anyway.
 TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
 {
     const auto patches = userFolder (Type::Patch);
+    const auto above = patches.getParentDirectory();
     const auto outside = home.folder().getChildFile ("elsewhere");
     ASSERT_TRUE (outside.createDirectory());
     const auto patchText = [] (const char* presetId, const char* kitId)
@@ -226,6 +213,26 @@ TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
         }
         file.setLastModificationTime (before + juce::RelativeTime::seconds (1.0));   // past a coarse clock
     };
+    // As `cp -p` and `rsync -t` leave it: other bytes, the same size and times.
+    const auto rewriteKeepingTimes = [] (const juce::File& file, const juce::String& text)
+    {
+        struct stat before {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+        ASSERT_EQ (file.getSize(), (juce::int64) before.st_size);
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    };
+    const auto relinked = [] (const juce::File& file) { return file.loadFileAsString().replace ("user-kit-1", "user-kit-2"); };
+    // A copy of `folder` whose library (at `library` inside it) holds one more patch.
+    const auto copyWithPatch = [&] (const juce::File& folder, const juce::File& copy, const juce::String& library, const char* presetId)
+    {
+        ASSERT_TRUE (folder.copyDirectoryTo (copy));
+        ASSERT_TRUE (copy.getChildFile (library).getChildFile (juce::String (presetId) + ".tamzopreset")
+                         .replaceWithText (patchText (presetId, "user-kit-1")));
+    };
+    auto& tracker = manager.dependencyTracker;
+    tamzo::files::FileStamp handedOverStamp;
 
     writePatch ("a.tamzopreset", "user-patch-a", "user-kit-1");
     writePatch ("b.tamzopreset", "user-patch-b", "user-kit-1");
@@ -257,20 +264,53 @@ TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
         { "the subfolder's patch rewritten", [&] { overwriteInPlace (patches.getChildFile ("sub/f.tamzopreset"), patchText ("user-patch-f", "user-kit-2")); },
           "user-patch-e", false },
         { "the subfolder removed", [&] { ASSERT_TRUE (patches.getChildFile ("sub").deleteRecursively()); }, "user-patch-e", true },
-        { "the folder replaced", [&] {
+        { "the folder replaced, a patch in it with a second name elsewhere", [&] {
               ASSERT_TRUE (patches.deleteRecursively());   // the kits' folder inside it too
               writePatch ("h.tamzopreset", "user-patch-h", "user-kit-1");
-              writeKit ("one.tamzokit", "user-kit-1", drums); },
+              writeKit ("one.tamzokit", "user-kit-1", drums);
+              ASSERT_EQ (::link (patches.getChildFile ("h.tamzopreset").getFullPathName().toRawUTF8(),
+                                 outside.getChildFile ("h other name.tamzopreset").getFullPathName().toRawUTF8()), 0); },
           "user-patch-h", true },
         { "written whole in the new folder", [&] { writePatch ("i.tamzopreset", "user-patch-i", "user-kit-1"); }, "user-patch-h|user-patch-i", false },
+        { "rewritten through its other name", [&] {
+              overwriteInPlace (outside.getChildFile ("h other name.tamzopreset"), patchText ("user-patch-h", "user-kit-2")); },
+          "user-patch-i", false },
+        { "rewritten with its size and times kept", [&] {
+              const auto i = patches.getChildFile ("i.tamzopreset");
+              rewriteKeepingTimes (i, relinked (i)); },
+          "", false },
+        { "a reader handing over what it read before a change", [&] {
+              const auto i = patches.getChildFile ("i.tamzopreset");
+              handedOverStamp = *tamzo::files::regularFileStamp (i);
+              const auto before = tamzo::test::readDocument (i);
+              rewriteKeepingTimes (i, i.loadFileAsString().replace ("user-kit-2", "user-kit-1"));
+              manager.buildDependencyIndex();   // takes the change's report
+              tracker.rememberPatch (i, handedOverStamp, tamzo::presets::DependencyTracker::patchLinks (before)); },
+          "user-patch-i", false },
+        { "a folder above moved away and a copy put in its place", [&] {
+              copyWithPatch (above, outside.getChildFile ("restored"), patches.getFileName(), "user-patch-r");
+              ASSERT_TRUE (above.moveFileTo (outside.getChildFile ("moved away")));
+              ASSERT_TRUE (outside.getChildFile ("restored").moveFileTo (above)); },
+          "user-patch-i|user-patch-r", true },
+        { "written whole in the copy", [&] { writePatch ("s.tamzopreset", "user-patch-s", "user-kit-1"); },
+          "user-patch-i|user-patch-r|user-patch-s", false },
+        { "the library root made a link", [&] {
+              ASSERT_TRUE (patches.moveFileTo (outside.getChildFile ("library A")));
+              ASSERT_TRUE (outside.getChildFile ("library A").createSymbolicLink (patches, true)); },
+          "user-patch-i|user-patch-r|user-patch-s", true },
+        { "the root link pointed at another library", [&] {
+              copyWithPatch (outside.getChildFile ("library A"), outside.getChildFile ("library B"), {}, "user-patch-t");
+              ASSERT_TRUE (outside.getChildFile ("library B").createSymbolicLink (patches, true)); },
+          "user-patch-i|user-patch-r|user-patch-s|user-patch-t", true },
+        { "written whole behind the link", [&] { writePatch ("u.tamzopreset", "user-patch-u", "user-kit-1"); },
+          "user-patch-i|user-patch-r|user-patch-s|user-patch-t|user-patch-u", false },
         { "a link to a patch elsewhere", [&] {
               ASSERT_TRUE (outside.getChildFile ("g.tamzopreset").replaceWithText (patchText ("user-patch-g", "user-kit-1")));
               ASSERT_TRUE (outside.getChildFile ("g.tamzopreset").createSymbolicLink (patches.getChildFile ("g.tamzopreset"), true)); },
-          "user-patch-g|user-patch-h|user-patch-i", true },
+          "user-patch-g|user-patch-i|user-patch-r|user-patch-s|user-patch-t|user-patch-u", true },
         { "the linked file rewritten", [&] { overwriteInPlace (outside.getChildFile ("g.tamzopreset"), patchText ("user-patch-g", "user-kit-2")); },
-          "user-patch-h|user-patch-i", true },
+          "user-patch-i|user-patch-r|user-patch-s|user-patch-t|user-patch-u", true },
     };
-    auto& tracker = manager.dependencyTracker;
     for (const auto& step : steps)
     {
         step.make();

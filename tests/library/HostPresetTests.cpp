@@ -191,14 +191,22 @@ TEST_F (HostPresets, FilesAddedRemovedOrRewrittenShowAtTheNextCall)
     ASSERT_EQ (::utimensat (AT_FDCWD, a.getFullPathName().toRawUTF8(), times, 0), 0);
     EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third", "Second" }));
 
+    // Replaced by a file of the same size and times, as a sync tool leaves it.
+    ASSERT_EQ (::stat (a.getFullPathName().toRawUTF8(), &before), 0);
+    ASSERT_TRUE (write ("a.aupreset", "Fifth"));
+    ASSERT_EQ (a.getSize(), (juce::int64) before.st_size);
+    const timespec kept[2] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, a.getFullPathName().toRawUTF8(), kept, 0), 0);
+    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Fifth", "Second" }));
+
     ASSERT_TRUE (hostFolder().getChildFile ("b.aupreset").deleteFile());
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third" }));
+    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Fifth" }));
 
     // A file that was unreadable and is now repaired.
     ASSERT_TRUE (hostFolder().getChildFile ("c.aupreset").replaceWithText ("not a list"));
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third" }));
+    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Fifth" }));
     ASSERT_TRUE (write ("c.aupreset", "Repaired"));
-    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Third", "Repaired" }));
+    EXPECT_EQ (listedFiles(), juce::StringArray ({ "Fifth", "Repaired" }));
 }
 
 // Hosts ask from their own threads while files come and go.

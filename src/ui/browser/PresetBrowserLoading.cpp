@@ -54,7 +54,8 @@ juce::ValueTree PresetBrowserComponent::makeDrumState (const BrowserItem& item, 
     if (drum.getNumChildren() > 0)
         drum.getChild (0).setProperty (StateTreeIds::index, lane, nullptr);
 
-    drum.setProperty (StateTreeIds::drumId, item.id, nullptr);
+    // The id the file holds now, which may no longer be the one the row was listed with.
+    drum.setProperty (StateTreeIds::drumId, tamzo::presets::assetIdForBrowserItem (state, tamzo::presets::AssetKind::Drum, item.id), nullptr);
     drum.setProperty (StateTreeIds::presetName, tamzo::presets::assetDisplayName (state, item.name), nullptr);
     drum.setProperty (StateTreeIds::presetSourceDrumIndex, source, nullptr);
     drum.setProperty (StateTreeIds::presetSourceDrumType,

@@ -406,7 +406,7 @@ private:
         {
             // The reader refuses anything but a regular file of a sane size, so nothing here can
             // wait on a FIFO or a device named like a patch.
-            const auto stamp = tamzo::presets::DependencyTracker::stampOf (file);
+            const auto stamp = tamzo::files::regularFileStamp (file);
             const auto tree = tamzo::state::readStateTreeFile (file);
             if (cancelled())
                 return false;
@@ -672,6 +672,17 @@ juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const P
     if (! tree.isValid() || ! tree.hasType (ids::root))
         return {};
 
+    // The file may have been replaced since the scan: what it holds now carries the ids it names
+    // now, so that a later save in place cannot write the scanned id over another asset. The row's
+    // own ids stand only for those the file does not name, as they did at the scan.
+    const auto heldOr = [&tree] (const juce::Identifier& key, const juce::String& fallback)
+    {
+        const auto held = tree[key].toString().trim();
+        return held.isNotEmpty() ? held : fallback;
+    };
+    const bool partOfPatch = tamzo::files::hasExtension (item.filePath, { patchExtension });
+    const auto sourcePresetId = partOfPatch ? heldOr (ids::presetId, item.sourcePresetId) : item.sourcePresetId;
+
     switch (kind)
     {
         case AssetKind::Patch:
@@ -682,27 +693,32 @@ juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const P
         {
             const auto& idKey = kind == AssetKind::Kit ? ids::kitId : ids::sequenceId;
             // The parts of a self-contained patch also name the patch they come from.
-            if (tamzo::files::hasExtension (item.filePath, { patchExtension }))
-                return copyWithIds (tree, idKey, item.id, item.sourcePresetId);
-            tree.setProperty (idKey, item.id, nullptr);
+            if (partOfPatch)
+                return copyWithIds (tree, idKey, heldOr (kind == AssetKind::Kit ? ids::linkedKitId : ids::linkedSequenceId, item.id),
+                                    sourcePresetId);
+            tree.setProperty (idKey, heldOr (idKey, item.id), nullptr);
             return tree;
         }
         case AssetKind::Drum:
         {
             // The voice the scan found, under the root the scan gave it.
             auto voice = extractBrowserVoiceState (tree, item.sourceVoiceIndex);
-            if (tamzo::files::hasExtension (item.filePath, { patchExtension }))
+            if (partOfPatch)
             {
-                voice.setProperty (ids::drumId, item.id, nullptr);
+                const auto kitId = tree[ids::linkedKitId].toString().trim();
+                voice.setProperty (ids::drumId,
+                                   kitId.isNotEmpty() ? kitId + "-" + drumTypeSlug (browserDrumTypeForLane (item.sourceVoiceIndex))
+                                                      : item.id,
+                                   nullptr);
                 voice.setProperty (ids::presetName,
                                    nameOrUntitled (tamzo::presets::assetDisplayName (tree, item.filePath.getFileNameWithoutExtension())),
                                    nullptr);
-                voice.setProperty (ids::sourcePresetId, item.sourcePresetId, nullptr);
+                voice.setProperty (ids::sourcePresetId, sourcePresetId, nullptr);
             }
             else
             {
-                voice.setProperty (ids::presetName, item.name, nullptr);
-                voice.setProperty (ids::drumId, item.id, nullptr);
+                voice.setProperty (ids::presetName, tamzo::presets::assetDisplayName (tree, item.name), nullptr);
+                voice.setProperty (ids::drumId, heldOr (ids::drumId, item.id), nullptr);
             }
             return voice;
         }

@@ -47,10 +47,11 @@ juce::String makeBrowserStableId (const juce::String& text);
 // index, else its only child when that is a voice (re-indexed). No child when there is none.
 juce::ValueTree extractBrowserVoiceState (const juce::ValueTree& source, int voiceIndex);
 
-// The state a row with `stateInFile` stands for, read from its file now, as the scan would have
-// made it: a patch as stored (a linking patch resolved), a kit or a sequence carrying the row's id,
-// a drum's voice under a root carrying its id and name (without a voice when the file no longer
-// has it).
+// The state a row with `stateInFile` stands for, read from its file now, as a scan now would make
+// it: a patch as stored (a linking patch resolved), a kit or a sequence carrying its id, a drum's
+// voice under a root carrying its id and name (without a voice when the file no longer has it).
+// The ids are those the file names now, which a file replaced since the scan may have changed;
+// the row's own stand only where the file names none.
 // Invalid when the file is gone or no longer holds a state. Other rows give their own state.
 juce::ValueTree readBrowserItemState (const TamzoPresetManager& manager, const PresetBrowserComponent::BrowserItem& item,
                                       tamzo::presets::AssetKind kind);

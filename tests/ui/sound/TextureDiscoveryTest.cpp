@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <stdexcept>
 #include <unistd.h>
 
 using tamzo::textures::findBrowsableTextureFiles;
@@ -10,8 +12,19 @@ namespace
 {
 struct Folders
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("textures", "");
+    juce::File root = makeUniqueFolder();
     juce::File user = root.getChildFile ("user"), factory = root.getChildFile ("factory");
+
+    // Test processes run side by side: a name checked free and then created could be taken by
+    // another in between, while mkdtemp creates it in one step.
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("textures-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("could not create a temporary folder");
+        return juce::File (pattern);
+    }
 
     Folders()
     {

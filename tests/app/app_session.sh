@@ -8,14 +8,38 @@ use_temporary_home() {
     mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# with_app_window APP ACTION [ARGS...]: starts APP on a virtual display, waits for its TAMZO window
+# on_own_display COMMAND [ARGS...]: runs the command on a virtual display of its own. The server picks
+# a free display number itself and reports it once it takes connections, so displays started at the
+# same moment by tests side by side never coincide, as numbers guessed from lock files can. The
+# display ends with the command.
+on_own_display() {
+    local folder number server status
+    folder="$(mktemp -d)"
+    mkfifo "$folder/number"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$folder/number" >/dev/null 2>&1 &
+    server=$!
+    read -r number < "$folder/number"
+    rm -rf "$folder"
+    if [ -z "$number" ]; then
+        echo "no virtual display started" >&2
+        wait "$server" 2>/dev/null
+        return 1
+    fi
+    DISPLAY=":$number" "$@"
+    status=$?
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    return $status
+}
+
+# with_app_window APP ACTION [ARGS...]: starts APP on a virtual display of its own, waits for its TAMZO window
 # and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
 # ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel,
 # editor_origin and quit_by_close_button (below).
 with_app_window() {
     local app="$1" action="$2"
     shift 2
-    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    on_own_display bash -c '
         app="$1"; action="$2"; shift 2
         "$app" >/dev/null 2>&1 &
         pid=$!

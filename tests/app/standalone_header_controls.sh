@@ -29,7 +29,7 @@ saved=$("$tool" sliders) || { echo "no saved session after the first run"; exit 
 [ "$saved" = "$expected" ] || { echo "volume and swing saved as $saved, not $expected"; exit 1; }
 echo "first run: volume and swing $saved"
 
-read -r bx by bw bh <<< "$(xvfb-run -a "$tool" mutate-button)"
+read -r bx by bw bh <<< "$(on_own_display "$tool" mutate-button)"
 [ -n "${bh:-}" ] || { echo "no MUTATE button bounds"; exit 1; }
 
 with_app_window "$app" '

@@ -10,6 +10,7 @@
 #include "ui/editor/ExportModalOverlay.h"
 #include "ui/editor/MeterBallistics.h"
 #include "ui/editor/MutateControlComponent.h"
+#include "ui/editor/QueuedWindowEventWatch.h"
 #include "ui/editor/SaveDialog.h"
 #include "ui/editor/SequencerBarPromptOverlay.h"
 #include "ui/kit/HeaderComponent.h"
@@ -246,6 +247,8 @@ private:
     // Shared so that a menu still open when the editor closes keeps it until its window is deleted.
     std::shared_ptr<SoundsMenuLookAndFeel> soundsMenuLookAndFeel;
     std::unique_ptr<TamzoAlertLookAndFeel> alertLookAndFeel;
+    // Clicks on this window and on the menus and dialogs it opens reach them on a busy machine.
+    tamzo::ui::QueuedWindowEventWatch queuedWindowEventWatch;
 
 public:
     const CurrentPatchParts& getCurrentPatchParts() const { return currentPatchParts; }

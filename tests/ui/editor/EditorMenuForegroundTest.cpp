@@ -92,7 +92,8 @@ TEST_F (GuiMenusWithTheForegroundLost, AClickAnywhereInTheFocusedWindowPutsTheAp
     click (editor.header, { 60.0f, 20.0f });
     EXPECT_TRUE (juce::Process::isForegroundProcess());
 
-    // A window without the focus proves nothing: the application may well be behind another.
+    // A window without the focus proves nothing: the application may well be behind another. A
+    // click there takes the focus for the window first, so the editor's own claim is asked alone.
     tamzo::ui::setFrameworkSeesApplicationInFront (false);
     juce::Component other;
     other.setSize (50, 50);
@@ -100,8 +101,9 @@ TEST_F (GuiMenusWithTheForegroundLost, AClickAnywhereInTheFocusedWindowPutsTheAp
     other.setVisible (true);
     other.getPeer()->grabFocus();
     ASSERT_LT (pumpUntil ([&] { return ! peer->isFocused(); }, 10000.0), 10000.0);
-    pump (300);   // the focus events the move sent, which set the flag themselves
+    // The focus-in of the other window, which sets the flag itself.
+    ASSERT_LT (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 10000.0), 10000.0);
     tamzo::ui::setFrameworkSeesApplicationInFront (false);
-    click (editor.header, { 60.0f, 20.0f });
+    tamzo::ui::claimForegroundForClickIn (editor.header);
     EXPECT_FALSE (juce::Process::isForegroundProcess());
 }

@@ -338,10 +338,11 @@ TEST_F (GuiEditorPublishing, AnInternalAssetOrOneWithoutAnIdAsksForARescanInstea
         manager.workingOrigins.kit.state = tree;
         manager.workingOrigins.kit.file = write (userFile (Type::Kit, "Hidden.tamzokit"), tree);
         editor->publishCurrentSharedAssetLibraryMutation (Type::Kit, -1);
-        pumpUntil ([&] { return scans > before; });
-        EXPECT_GT ((int) scans, before);
+        // Looked at before the loop runs: the rescan may list the file by itself as soon as it is in.
         for (const auto& item : browser().kitItems["USER"])
             EXPECT_NE (item.name, tree["presetName"].toString());
+        pumpUntil ([&] { return scans > before; });
+        EXPECT_GT ((int) scans, before);
         EXPECT_EQ (browser().tabStates[(size_t) Tab::kits].category, "FACTORY");
         settleScans();
     }

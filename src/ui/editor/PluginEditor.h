@@ -248,7 +248,7 @@ private:
     std::shared_ptr<SoundsMenuLookAndFeel> soundsMenuLookAndFeel;
     std::unique_ptr<TamzoAlertLookAndFeel> alertLookAndFeel;
     // Clicks on this window and on the menus and dialogs it opens reach them on a busy machine.
-    tamzo::ui::QueuedWindowEventWatch queuedWindowEventWatch;
+    tamzo::ui::QueuedWindowEventWatch queuedWindowEventWatch { *this };
 
 public:
     const CurrentPatchParts& getCurrentPatchParts() const { return currentPatchParts; }

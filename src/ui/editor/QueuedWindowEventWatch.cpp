@@ -13,14 +13,10 @@
 
 namespace tamzo::ui
 {
-QueuedWindowEventWatch::QueuedWindowEventWatch()
+QueuedWindowEventWatch::QueuedWindowEventWatch (juce::Component& window)
+    : refresh (&window, [] { handleQueuedEvents(); })
 {
-#if JUCE_LINUX || JUCE_BSD
-    startTimer (tickMilliseconds);
-#endif
 }
-
-QueuedWindowEventWatch::~QueuedWindowEventWatch() { stopTimer(); }
 
 int QueuedWindowEventWatch::handleQueuedEvents()
 {
@@ -46,6 +42,4 @@ int QueuedWindowEventWatch::handleQueuedEvents()
     return 0;
 #endif
 }
-
-void QueuedWindowEventWatch::timerCallback() { handleQueuedEvents(); }
 } // namespace tamzo::ui

@@ -85,8 +85,8 @@ protected:
 
 TEST_F (GuiQueuedWindowEvents, AClickAlreadyReadReachesTheComponentWhileTheWatchLives)
 {
-    tamzo::ui::QueuedWindowEventWatch watch;
     ClickCounter counter;
+    tamzo::ui::QueuedWindowEventWatch watch { counter };
     counter.setSize (120, 80);
     show (counter);
     pumpUntil ([] { return eventsReadButNotHandled() == 0; });

@@ -299,6 +299,56 @@ BENCHMARK (LibraryScaleSnapshot)
     ->UseRealTime()
     ->Iterations (2);
 
+// The window's first scan at a start, as a new process makes it: a new processor, whose factory rows
+// and index are made afresh, in a home holding the library. A first start finds no record of an
+// earlier scan; a later start finds the one the scan before it left. Both against the same scans of
+// an empty home, and against reading every document once.
+void LibraryScaleStart (benchmark::State& state)
+{
+    const auto patches = (int) state.range (0);
+    const auto startScan = [] (const PatchHome& home, bool first)
+    {
+        const PatchHome::Use use (home);
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        if (first)
+            processor->presetManager->getUserPresetDirectory (Type::Patch).getParentDirectory().getParentDirectory()
+                .getChildFile (".scanned-documents").deleteFile();
+        return scanOnce (*processor);
+    };
+
+    std::optional<Scan> emptyFirst, emptyLater, first, later;
+    double readOnceCpu = 0.0;
+    for (auto _ : state)
+    {
+        const auto& empty = PatchHome::get (0);
+        emptyFirst = startScan (empty, true);
+        emptyLater = startScan (empty, false);
+
+        const auto& home = PatchHome::get (patches);
+        {
+            const PatchHome::Use use (home);
+            readOnceCpu = readEveryFileOnce (home).second;
+        }
+        first = startScan (home, true);
+        later = startScan (home, false);
+    }
+    if (! emptyFirst || ! emptyLater || ! first || ! later)
+        return state.SkipWithError ("a scan gave no snapshot");
+
+    state.counters["empty_first_s"] = emptyFirst->seconds;
+    state.counters["empty_later_s"] = emptyLater->seconds;
+    state.counters["first_s"] = first->seconds;
+    state.counters["first_cpu_s"] = first->cpuSeconds;
+    state.counters["later_s"] = later->seconds;
+    state.counters["later_cpu_s"] = later->cpuSeconds;
+    state.counters["read_once_cpu_s"] = readOnceCpu;
+    state.counters["first_cpu_over_read_once_cpu"] = first->cpuSeconds / readOnceCpu;
+    state.counters["later_cpu_over_read_once_cpu"] = later->cpuSeconds / readOnceCpu;
+    state.counters["first_over_empty"] = first->seconds / emptyFirst->seconds;
+    state.counters["later_over_empty"] = later->seconds / emptyLater->seconds;
+}
+BENCHMARK (LibraryScaleStart)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+
 // A patch save as the user makes it, after the library was scanned as the window does: the kick
 // and one step edited, saved over the patch's own file; the new sequence goes again after each save.
 struct SaveCost

@@ -94,7 +94,7 @@ std::shared_ptr<const Index> factoryAssetsOf (const TamzoPresetManager& manager,
 }
 
 //==============================================================================
-// One user file of a build. It is read and parsed at most once; the time is taken before the text,
+// One user file of a build. It is read and outlined at most once; the time is taken before the text,
 // so a write that races the read leaves the entry stale rather than wrongly current.
 struct Candidate
 {
@@ -123,7 +123,7 @@ struct Candidate
             parsed = true;
             if (! textLoaded)
                 loadText();
-            state = tamzo::state::parseStateTree (text);
+            state = tamzo::state::parseStateOutline (text);
             text = {};
         }
         return state;

@@ -153,7 +153,9 @@ public:
     // metadata scanner's). `shouldCancel` is polled between files; once it is true the build
     // reports no identity and returns what it has, not complete. While a host state is pending,
     // `onStartupIdentity` receives the names it links to before the library is fully parsed.
-    // `onUserAsset` sees every user file with its parsed tree, invalid when it does not parse.
+    // `onUserAsset` sees every user file with its outline (tamzo::state::parseStateOutline: the
+    // root's ids and names, and its children's types, lanes and drum ids), invalid when it does not
+    // parse; the whole document is read again only when an asset is looked up.
     // Each callback may be empty.
     LibraryAssetIndex buildLibraryAssetIndex (
         const std::function<bool()>& shouldCancel,

@@ -405,9 +405,10 @@ private:
         for (const auto& file : files)
         {
             // The reader refuses anything but a regular file of a sane size, so nothing here can
-            // wait on a FIFO or a device named like a patch.
+            // wait on a FIFO or a device named like a patch. A row needs the root's ids and names
+            // and which voices the patch holds: the outline, not the whole tree.
             const auto stamp = tamzo::presets::DependencyTracker::stampOf (file);
-            const auto tree = tamzo::state::readStateTreeFile (file);
+            const auto tree = tamzo::state::readStateOutlineFile (file);
             if (cancelled())
                 return false;
 

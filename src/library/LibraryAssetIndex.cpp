@@ -1,5 +1,6 @@
 #include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
+#include "library/ScannedDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
@@ -106,13 +107,23 @@ struct Candidate
     bool parsed = false;
     juce::int64 modificationTime = 0;
     std::optional<tamzo::presets::DependencyTracker::Stamp> stamp;   // taken before the read
+    std::optional<tamzo::files::FileStamp> fileStamp;                // the same look, whole
+    tamzo::presets::ScannedDocuments* documents = nullptr;
+
+    void takeStamp (std::optional<tamzo::files::FileStamp> taken)
+    {
+        // One look at the file gives all: the stamp's time is in nanoseconds.
+        fileStamp = taken;
+        stamp.reset();
+        if (taken.has_value())
+            stamp = tamzo::presets::DependencyTracker::Stamp { taken->size, taken->modifiedNanoseconds };
+        modificationTime = taken.has_value() ? taken->modifiedNanoseconds / 1000000 : 0;
+    }
 
     void loadText()
     {
         textLoaded = true;
-        // One look at the file gives both: the stamp's time is in nanoseconds.
-        stamp = tamzo::presets::DependencyTracker::stampOf (file);
-        modificationTime = stamp.has_value() ? stamp->modified / 1000000 : 0;
+        takeStamp (tamzo::files::regularFileStamp (file));
         text = tamzo::state::readStateDocumentText (file);
     }
 
@@ -121,17 +132,35 @@ struct Candidate
         if (! parsed)
         {
             parsed = true;
+            if (! textLoaded && documents != nullptr)
+            {
+                textLoaded = true;
+                std::optional<tamzo::files::FileStamp> taken;
+                state = documents->outline (file, taken);
+                takeStamp (taken);
+                return state;
+            }
+
             if (! textLoaded)
                 loadText();
             state = tamzo::state::parseStateOutline (text);
+            if (documents != nullptr)
+                documents->keep (file, fileStamp, state);
             text = {};
         }
         return state;
     }
 
     // The id from the root element alone, when the root is a state; otherwise from a full parse.
+    // A file the record holds unchanged gives it from its recorded outline.
     void readIdEarly (const juce::Identifier& idKey)
     {
+        if (documents != nullptr && documents->holds (file, tamzo::files::regularFileStamp (file)))
+        {
+            id = parse()[idKey].toString().trim();
+            return;
+        }
+
         loadText();
         const auto root = tamzo::state::parseStateXmlRootElement (text);
         if (root != nullptr && root->getTagName().equalsIgnoreCase (ids::root.toString()))
@@ -211,7 +240,8 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
 TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex (
     const std::function<bool()>& shouldCancel,
     const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity,
-    const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset) const
+    const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset,
+    tamzo::presets::ScannedDocuments* documents) const
 {
     LibraryAssetIndex index;
     const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
@@ -250,6 +280,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
 
             Candidate candidate;
             candidate.file = file;
+            candidate.documents = documents;
             if (identityMode)
                 candidate.readIdEarly (tamzo::presets::assetIdKey (kind));
             candidates[k].push_back (std::move (candidate));

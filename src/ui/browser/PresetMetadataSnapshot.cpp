@@ -1,6 +1,7 @@
 #include "ui/browser/PresetMetadataSnapshot.h"
 
 #include "library/LibraryFiles.h"
+#include "library/ScannedDocuments.h"
 #include "processor/PluginProcessor.h"
 #include "state/ContentHash.h"
 #include "state/StateTree.h"
@@ -262,19 +263,22 @@ public:
     {
         // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
         // document at a time however large the library.
+        // What the last complete scan learned: only documents new or changed since are read.
+        tamzo::presets::ScannedDocuments documents (tamzo::presets::libraryRecordFile (manager, ".scanned-documents"));
         LaneFolders laneFolders (manager);
         auto index = std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex (
             shouldCancel, onStartupIdentity, [this, &laneFolders] (Type type, const juce::File& file, const juce::ValueTree& tree)
-            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }));
+            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }, &documents));
         if (! index->complete)
             return {};
         takeFactoryRows();
         snapshot->libraryIndex = index;
 
-        if (! addUserPatches() || ! addReportedAssets() || ! addPresetMenuEntries())
+        if (! addUserPatches (documents) || ! addReportedAssets() || ! addPresetMenuEntries())
             return {};
 
         sortSnapshot (*snapshot);
+        documents.write();
         return snapshot;
     }
 
@@ -393,7 +397,7 @@ private:
 
     // Every patch file under the user folder, hidden ones included. Each is parsed once; the preset
     // menu finds the names of the parsed ones by path.
-    bool addUserPatches()
+    bool addUserPatches (tamzo::presets::ScannedDocuments& documents)
     {
         const auto folder = manager.getUserPresetDirectory (Type::Patch);
         if (! folder.isDirectory())
@@ -407,14 +411,15 @@ private:
             // The reader refuses anything but a regular file of a sane size, so nothing here can
             // wait on a FIFO or a device named like a patch. A row needs the root's ids and names
             // and which voices the patch holds: the outline, not the whole tree.
-            const auto stamp = tamzo::presets::DependencyTracker::stampOf (file);
-            const auto tree = tamzo::state::readStateOutlineFile (file);
+            std::optional<tamzo::files::FileStamp> stamp;
+            const auto tree = documents.outline (file, stamp);
             if (cancelled())
                 return false;
 
             // The links a save asks about, stamped before the read so that a later write shows.
             if (tree.isValid() && stamp.has_value())
-                manager.dependencyTracker.rememberPatch (file, *stamp, tamzo::presets::DependencyTracker::patchLinks (tree));
+                manager.dependencyTracker.rememberPatch (file, { stamp->size, stamp->modifiedNanoseconds },
+                                                         tamzo::presets::DependencyTracker::patchLinks (tree));
 
             if (! tree.isValid() || ! tree.hasType (ids::root))
                 continue;

@@ -1,0 +1,273 @@
+#include "library/ScannedDocuments.h"
+
+#include "library/AssetFiles.h"
+#include "library/TamzoPresetManager.h"
+#include "state/StateXml.h"
+
+#include <ctime>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamzo::presets
+{
+namespace
+{
+// Names the layout of the entries and of an outline, so a record of another version is not read.
+constexpr std::string_view header = "TAMZO scanned documents 1\n";
+
+// Far beyond the record of the largest library measured (ten thousand documents, a few MB).
+constexpr juce::int64 largestRecord = 256 << 20;
+
+// A file written within this long before a scan began may be written again within the same tick of
+// its clock, and then show the stamp the record holds: it is read again at the next start.
+constexpr juce::int64 settledNanoseconds = 2'000'000'000;
+
+juce::int64 nowNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return (juce::int64) now.tv_sec * 1'000'000'000 + now.tv_nsec;
+}
+
+juce::uint64 hashOf (const void* data, size_t size)
+{
+    // FNV-1a: quick, and a record cut short or overwritten never keeps its hash.
+    juce::uint64 hash = 14695981039346656037ull;
+    for (auto* byte = static_cast<const juce::uint8*> (data); size-- > 0; ++byte)
+        hash = (hash ^ *byte) * 1099511628211ull;
+    return hash;
+}
+
+// An outline holds only the keys of tamzo::state::outlineRootKeys (root) and outlineChildKeys
+// (children), so a property is written as its key's place in that list.
+template <typename Keys>
+int keyIndex (const Keys& keys, const juce::Identifier& name)
+{
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (name.toString() == keys[i])
+            return (int) i;
+    return -1;
+}
+
+template <typename Keys>
+void writeNode (juce::MemoryOutputStream& out, const juce::ValueTree& node, const Keys& keys)
+{
+    out.writeString (node.getType().toString());
+    out.writeCompressedInt (node.getNumProperties());
+    for (int i = 0; i < node.getNumProperties(); ++i)
+    {
+        const auto name = node.getPropertyName (i);
+        const auto& value = node[name];
+        out.writeByte ((char) keyIndex (keys, name));
+        if (const auto* data = value.getBinaryData())
+        {
+            out.writeByte (1);
+            out.writeCompressedInt ((int) data->getSize());
+            out.write (data->getData(), data->getSize());
+        }
+        else
+        {
+            out.writeByte (0);
+            out.writeString (value.toString());
+        }
+    }
+}
+
+template <typename Keys>
+bool readNode (juce::MemoryInputStream& in, juce::ValueTree& node, const Keys& keys)
+{
+    const auto type = in.readString();
+    const auto numProperties = in.readCompressedInt();
+    if (type.isEmpty() || numProperties < 0 || numProperties > (int) keys.size())
+        return false;
+
+    node = juce::ValueTree (juce::Identifier (type));
+    for (int i = 0; i < numProperties; ++i)
+    {
+        const auto key = (int) in.readByte();
+        const auto binary = in.readByte();
+        if (! juce::isPositiveAndBelow (key, (int) keys.size()) || (binary != 0 && binary != 1))
+            return false;
+
+        if (binary == 1)
+        {
+            const auto size = in.readCompressedInt();
+            if (size < 0 || size > in.getNumBytesRemaining())
+                return false;
+            juce::MemoryBlock data ((size_t) size);
+            in.read (data.getData(), size);
+            node.setProperty (keys[(size_t) key], juce::var (data), nullptr);
+        }
+        else
+        {
+            node.setProperty (keys[(size_t) key], in.readString(), nullptr);
+        }
+    }
+    return true;
+}
+} // namespace
+
+juce::File libraryRecordFile (const TamzoPresetManager& manager, const juce::String& name)
+{
+    return manager.getUserPresetDirectory (TamzoPresetManager::PresetFileType::Patch)
+        .getParentDirectory().getParentDirectory().getChildFile (name);
+}
+
+std::optional<juce::MemoryBlock> readLibraryRecord (const juce::File& file, juce::int64 largest)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > largest)
+        return std::nullopt;
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return std::nullopt;
+    return data;
+}
+
+bool writeLibraryRecord (const juce::File& file, const void* data, size_t size)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
+        && ::unlink (file.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    return writeFileVerified (
+               file,
+               [data, size] (const juce::File& temporary)
+               {
+                   juce::FileOutputStream out (temporary);
+                   return out.openedOk() && out.write (data, size) && (out.flush(), out.getStatus().wasOk());
+               },
+               [data, size] (const juce::File& temporary) { return fileHoldsExactly (temporary, data, size); })
+           == WriteFailure::none;
+}
+
+//==============================================================================
+ScannedDocuments::ScannedDocuments (juce::File recordFile)
+    : file (std::move (recordFile)), startedNanoseconds (nowNanoseconds())
+{
+    if (! load())
+    {
+        recorded.clear();
+        changed = true;
+    }
+}
+
+bool ScannedDocuments::load()
+{
+    const auto data = readLibraryRecord (file, largestRecord);
+    if (! data.has_value())
+        return false;
+
+    // The header, the entries, and the hash of both.
+    const auto size = data->getSize();
+    const auto* bytes = static_cast<const char*> (data->getData());
+    if (size < header.size() + 8 || std::string_view (bytes, header.size()) != header)
+        return false;
+    const auto body = size - 8;
+    if ((juce::uint64) juce::ByteOrder::littleEndianInt64 (bytes + body) != hashOf (bytes, body))
+        return false;
+
+    juce::MemoryInputStream in (bytes + header.size(), body - header.size(), false);
+    const auto count = in.readInt();
+    if (count < 0 || count > (int) body)
+        return false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto path = in.readString();
+        Entry entry;
+        entry.stamp.size = in.readInt64();
+        entry.stamp.modifiedNanoseconds = in.readInt64();
+        entry.stamp.changedNanoseconds = in.readInt64();
+        entry.stamp.inode = (juce::uint64) in.readInt64();
+        entry.stamp.device = (juce::uint64) in.readInt64();
+        const auto children = in.readCompressedInt();
+        if (path.isEmpty() || children < -1 || children > (int) body)
+            return false;
+
+        // -1 children: the document was refused.
+        if (children >= 0)
+        {
+            if (! readNode (in, entry.outline, tamzo::state::outlineRootKeys))
+                return false;
+            for (int c = 0; c < children; ++c)
+            {
+                juce::ValueTree child;
+                if (! readNode (in, child, tamzo::state::outlineChildKeys))
+                    return false;
+                entry.outline.appendChild (child, nullptr);
+            }
+        }
+        recorded[path] = std::move (entry);
+    }
+    return in.getNumBytesRemaining() == 0;
+}
+
+juce::ValueTree ScannedDocuments::outline (const juce::File& document, std::optional<tamzo::files::FileStamp>& stamp)
+{
+    stamp = tamzo::files::regularFileStamp (document);
+    if (! stamp.has_value())
+        return {};
+
+    const auto& path = document.getFullPathName();
+    if (const auto found = recorded.find (path); found != recorded.end() && found->second.stamp == *stamp)
+    {
+        ++numTaken;
+        learned[path] = found->second;
+        return found->second.outline;
+    }
+
+    auto tree = tamzo::state::readStateOutlineFile (document);
+    keep (document, stamp, tree);
+    return tree;
+}
+
+bool ScannedDocuments::holds (const juce::File& document, const std::optional<tamzo::files::FileStamp>& stamp) const
+{
+    const auto found = recorded.find (document.getFullPathName());
+    return stamp.has_value() && found != recorded.end() && found->second.stamp == *stamp;
+}
+
+void ScannedDocuments::keep (const juce::File& document, const std::optional<tamzo::files::FileStamp>& stamp,
+                             const juce::ValueTree& tree)
+{
+    ++numRead;
+    changed = true;
+    if (stamp.has_value() && stamp->changedNanoseconds < startedNanoseconds - settledNanoseconds)
+        learned[document.getFullPathName()] = Entry { *stamp, tree };
+}
+
+void ScannedDocuments::write() const
+{
+    if (! changed && learned.size() == recorded.size())
+        return;
+
+    juce::MemoryOutputStream out;
+    out.write (header.data(), header.size());
+    out.writeInt ((int) learned.size());
+    for (const auto& [path, entry] : learned)
+    {
+        out.writeString (path);
+        out.writeInt64 (entry.stamp.size);
+        out.writeInt64 (entry.stamp.modifiedNanoseconds);
+        out.writeInt64 (entry.stamp.changedNanoseconds);
+        out.writeInt64 ((juce::int64) entry.stamp.inode);
+        out.writeInt64 ((juce::int64) entry.stamp.device);
+        if (! entry.outline.isValid())
+        {
+            out.writeCompressedInt (-1);
+            continue;
+        }
+        out.writeCompressedInt (entry.outline.getNumChildren());
+        writeNode (out, entry.outline, tamzo::state::outlineRootKeys);
+        for (const auto& child : entry.outline)
+            writeNode (out, child, tamzo::state::outlineChildKeys);
+    }
+    out.writeInt64 ((juce::int64) hashOf (out.getData(), out.getDataSize()));
+    writeLibraryRecord (file, out.getData(), out.getDataSize());
+}
+} // namespace tamzo::presets

@@ -1,14 +1,10 @@
 #include "library/ScannedDocuments.h"
 
-#include "library/AssetFiles.h"
-#include "library/TamzoPresetManager.h"
+#include "library/LibraryRecords.h"
 #include "state/StateXml.h"
 
 #include <ctime>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamzo::presets
 {
@@ -108,42 +104,6 @@ bool readNode (juce::MemoryInputStream& in, juce::ValueTree& node, const Keys& k
     return true;
 }
 } // namespace
-
-juce::File libraryRecordFile (const TamzoPresetManager& manager, const juce::String& name)
-{
-    return manager.getUserPresetDirectory (TamzoPresetManager::PresetFileType::Patch)
-        .getParentDirectory().getParentDirectory().getChildFile (name);
-}
-
-std::optional<juce::MemoryBlock> readLibraryRecord (const juce::File& file, juce::int64 largest)
-{
-    struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > largest)
-        return std::nullopt;
-
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return std::nullopt;
-    return data;
-}
-
-bool writeLibraryRecord (const juce::File& file, const void* data, size_t size)
-{
-    struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
-        && ::unlink (file.getFullPathName().toRawUTF8()) != 0)
-        return false;
-
-    return writeFileVerified (
-               file,
-               [data, size] (const juce::File& temporary)
-               {
-                   juce::FileOutputStream out (temporary);
-                   return out.openedOk() && out.write (data, size) && (out.flush(), out.getStatus().wasOk());
-               },
-               [data, size] (const juce::File& temporary) { return fileHoldsExactly (temporary, data, size); })
-           == WriteFailure::none;
-}
 
 //==============================================================================
 ScannedDocuments::ScannedDocuments (juce::File recordFile)

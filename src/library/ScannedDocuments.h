@@ -7,23 +7,8 @@
 #include <map>
 #include <optional>
 
-class TamzoPresetManager;
-
 namespace tamzo::presets
 {
-// Where the library keeps a record of its own: beside the product's "Presets" folder, where no
-// listing of the library looks.
-juce::File libraryRecordFile (const TamzoPresetManager& manager, const juce::String& name);
-
-// The bytes of a record the library kept: a regular file of its own (not a link, folder or device)
-// no larger than `largest`. Nothing otherwise, and nothing when it cannot be read.
-std::optional<juce::MemoryBlock> readLibraryRecord (const juce::File& file, juce::int64 largest);
-
-// Puts a record in place whole, with the verified write. A link standing in its place is taken away
-// first, never written through: the record is the program's, the file behind a link may not be. A
-// record that cannot be written costs only work at the next start, so false is all a caller hears.
-bool writeLibraryRecord (const juce::File& file, const void* data, size_t size);
-
 // What a scan of the library learned from each document (its outline, or that it was refused), kept
 // beside the library between starts so that a start reads only the documents that are new or
 // changed since the last scan, not the whole library. An entry is trusted only while its file has

@@ -1,6 +1,7 @@
 #include "ui/browser/PresetMetadataSnapshot.h"
 
 #include "library/LibraryFiles.h"
+#include "library/LibraryRecords.h"
 #include "library/ScannedDocuments.h"
 #include "processor/PluginProcessor.h"
 #include "state/ContentHash.h"

@@ -1,3 +1,4 @@
+#include "library/LibraryRecords.h"
 #include "library/ScannedDocuments.h"
 #include "support/LibraryFixtures.h"
 #include "ui/browser/PresetMetadataSnapshot.h"

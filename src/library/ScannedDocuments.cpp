@@ -3,8 +3,10 @@
 #include "library/LibraryRecords.h"
 #include "state/StateXml.h"
 
+#include <atomic>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 namespace tamzo::presets
 {
@@ -181,9 +183,69 @@ juce::ValueTree ScannedDocuments::outline (const juce::File& document, std::opti
         return found->second.outline;
     }
 
+    if (const auto found = readAlready.find (path); found != readAlready.end() && found->second.stamp == *stamp)
+    {
+        const auto tree = found->second.outline;
+        readAlready.erase (found);
+        keep (document, stamp, tree);
+        return tree;
+    }
+
     auto tree = tamzo::state::readStateOutlineFile (document);
     keep (document, stamp, tree);
     return tree;
+}
+
+void ScannedDocuments::readAhead (const std::vector<juce::File>& files, const std::function<bool()>& cancelled)
+{
+    struct Read
+    {
+        const juce::File* file;
+        std::optional<tamzo::files::FileStamp> stamp;
+        juce::ValueTree outline;
+    };
+
+    std::vector<Read> reads;
+    for (const auto& document : files)
+    {
+        auto stamp = tamzo::files::regularFileStamp (document);
+        if (stamp.has_value() && ! holds (document, stamp))
+            reads.push_back ({ &document, {}, {} });
+    }
+
+    // Half the cores at most: the window and the sound are starting beside the scan.
+    const auto numThreads = (size_t) juce::jlimit (1, 4, juce::SystemStats::getNumCpus() / 2);
+    if (reads.size() < 2 * numThreads)
+        return;
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> stop { false };
+    const auto work = [&]
+    {
+        for (auto i = next++; i < reads.size() && ! stop; i = next++)
+        {
+            if (cancelled && cancelled())
+            {
+                stop = true;
+                break;
+            }
+            auto& read = reads[i];
+            read.stamp = tamzo::files::regularFileStamp (*read.file);
+            if (read.stamp.has_value())
+                read.outline = tamzo::state::readStateOutlineFile (*read.file);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < numThreads; ++t)
+        helpers.emplace_back (work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+
+    for (auto& read : reads)
+        if (read.stamp.has_value())
+            readAlready[read.file->getFullPathName()] = Entry { *read.stamp, std::move (read.outline) };
 }
 
 bool ScannedDocuments::holds (const juce::File& document, const std::optional<tamzo::files::FileStamp>& stamp) const

@@ -4,8 +4,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <optional>
+#include <vector>
 
 namespace tamzo::presets
 {
@@ -28,6 +30,11 @@ public:
     // stamp is the one recorded, else read now. `stamp` receives the stamp the outline goes with,
     // taken before any read; nothing, and an invalid outline, for anything but a regular file.
     juce::ValueTree outline (const juce::File& file, std::optional<tamzo::files::FileStamp>& stamp);
+
+    // Reads ahead, on a few threads, the outlines of those of `files` the record does not hold as
+    // they are now, so that outline() finds them read: what a first start costs is then the
+    // library's bytes spread over the machine's cores. Stops early once `cancelled` says so.
+    void readAhead (const std::vector<juce::File>& files, const std::function<bool()>& cancelled);
 
     // True when the record holds `file` with this stamp.
     bool holds (const juce::File& file, const std::optional<tamzo::files::FileStamp>& stamp) const;
@@ -54,8 +61,9 @@ private:
 
     juce::File file;
     juce::int64 startedNanoseconds = 0;
-    std::map<juce::String, Entry> recorded;   // by full path
-    std::map<juce::String, Entry> learned;    // what this scan asked for, by full path
+    std::unordered_map<juce::String, Entry> recorded;      // by full path
+    std::unordered_map<juce::String, Entry> learned;       // what this scan asked for, by full path
+    std::unordered_map<juce::String, Entry> readAlready;   // read ahead, by full path
     bool changed = false;
     int numTaken = 0, numRead = 0;
 };

@@ -406,6 +406,7 @@ private:
 
         auto files = tamzo::files::listFiles (folder, { patchExtension });
         sortByPathIgnoringCase (files);
+        documents.readAhead (files, shouldCancel);
 
         for (const auto& file : files)
         {

@@ -218,13 +218,14 @@ void ScannedDocuments::readAhead (const std::vector<juce::File>& files, const st
     if (reads.size() < 2 * numThreads)
         return;
 
+    // Only the calling thread asks whether to stop, as it would between the files it reads alone.
     std::atomic<size_t> next { 0 };
     std::atomic<bool> stop { false };
-    const auto work = [&]
+    const auto work = [&] (bool asks)
     {
         for (auto i = next++; i < reads.size() && ! stop; i = next++)
         {
-            if (cancelled && cancelled())
+            if (asks && cancelled && cancelled())
             {
                 stop = true;
                 break;
@@ -238,8 +239,8 @@ void ScannedDocuments::readAhead (const std::vector<juce::File>& files, const st
 
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < numThreads; ++t)
-        helpers.emplace_back (work);
-    work();
+        helpers.emplace_back (work, false);
+    work (true);
     for (auto& helper : helpers)
         helper.join();
 

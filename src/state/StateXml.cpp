@@ -43,6 +43,69 @@ bool startsWithIgnoreCase (CharPointer p, const char* prefix) noexcept
     return true;
 }
 
+// One of the references the scanner lets through, read as the framework's reader reads it.
+void appendReference (CharPointer& p, juce::String& result)
+{
+    ++p;  // '&'
+    const struct
+    {
+        const char* name;
+        char character;
+    } predefined[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
+
+    for (const auto& entity : predefined)
+    {
+        const auto length = (int) std::strlen (entity.name);
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity.name), length) == 0)
+        {
+            p += length;
+            result += entity.character;
+            return;
+        }
+    }
+
+    ++p;  // '#'
+    std::int64_t charCode = 0;
+    if (*p == 'x' || *p == 'X')
+    {
+        for (++p; *p != ';'; ++p)
+            charCode = (charCode << 4) | juce::CharacterFunctions::getHexDigitValue (*p);
+    }
+    else
+    {
+        for (; *p != ';'; ++p)
+            charCode = charCode * 10 + ((int) *p - '0');
+    }
+    ++p;  // ';'
+    result << (juce::juce_wchar) charCode;
+}
+
+// As the framework's reader reads a quoted value.
+juce::String decodeQuoted (CharPointer p)
+{
+    const auto quote = *p;
+    ++p;
+
+    juce::String result;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == quote)
+            return result;
+
+        if (c == '&')
+        {
+            appendReference (p, result);
+            continue;
+        }
+
+        const auto start = p;
+        while (*p != quote && *p != '&')
+            ++p;
+        result.appendCharPointer (start, p);
+    }
+}
+
 // What parseStateOutline keeps of a document while the scanner walks it: the root's tag and the
 // attributes it wants of the root, and the same of each element directly below the root.
 // Attributes are kept as written, in order, so the tree can be given the values the framework's
@@ -132,72 +195,29 @@ private:
         }
     };
 
-    // As the framework's reader reads a quoted value.
-    static juce::String decodeQuoted (CharPointer p)
-    {
-        const auto quote = *p;
-        ++p;
-
-        juce::String result;
-        for (;;)
-        {
-            const auto c = *p;
-            if (c == quote)
-                return result;
-
-            if (c == '&')
-            {
-                appendReference (p, result);
-                continue;
-            }
-
-            const auto start = p;
-            while (*p != quote && *p != '&')
-                ++p;
-            result.appendCharPointer (start, p);
-        }
-    }
-
-    // One of the references the scanner lets through, read as the framework's reader reads it.
-    static void appendReference (CharPointer& p, juce::String& result)
-    {
-        ++p;  // '&'
-        const struct
-        {
-            const char* name;
-            char character;
-        } predefined[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
-
-        for (const auto& entity : predefined)
-        {
-            const auto length = (int) std::strlen (entity.name);
-            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity.name), length) == 0)
-            {
-                p += length;
-                result += entity.character;
-                return;
-            }
-        }
-
-        ++p;  // '#'
-        std::int64_t charCode = 0;
-        if (*p == 'x' || *p == 'X')
-        {
-            for (++p; *p != ';'; ++p)
-                charCode = (charCode << 4) | juce::CharacterFunctions::getHexDigitValue (*p);
-        }
-        else
-        {
-            for (; *p != ';'; ++p)
-                charCode = charCode * 10 + ((int) *p - '0');
-        }
-        ++p;  // ';'
-        result << (juce::juce_wchar) charCode;
-    }
-
     Element root;
     std::vector<Element> children;
 };
+
+// The framework turns an attribute named "base64:..." into binary data of the size its value names
+// before a '.', allocated before a byte is decoded: a negative or huge size would throw or take the
+// memory. No real document holds more than its own size.
+bool isBinaryMarker (CharPointer nameStart, CharPointer nameEnd)
+{
+    constexpr std::string_view marker ("base64:");
+    const auto length = (size_t) (nameEnd.getAddress() - nameStart.getAddress());
+    return length >= marker.size() && std::string_view (nameStart.getAddress(), marker.size()) == marker;
+}
+
+bool hasSaneBinarySize (CharPointer quotedValue)
+{
+    const auto value = decodeQuoted (quotedValue);
+    const auto dot = value.indexOfChar ('.');
+    if (dot < 0)
+        return true;
+    const auto size = value.substring (0, dot).getIntValue();
+    return size >= 0 && (std::size_t) size <= StateDocumentLimits::maxTextBytes;
+}
 
 // As the framework judges white space, without asking the C library about printable ASCII, which
 // no locale counts as space.
@@ -438,6 +458,8 @@ private:
                 return false;
             const auto value = p;
             if (! scanQuoted())
+                return false;
+            if (isBinaryMarker (attributeStart, attributeEnd) && ! hasSaneBinarySize (value))
                 return false;
             if (outlined)
                 outline->attribute (depth, attributeStart, attributeEnd, value);

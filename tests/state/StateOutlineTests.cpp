@@ -95,6 +95,8 @@ TEST (StateOutline, DocumentsAreTakenAndRefusedAsTheFullReadTakesAndRefusesThem)
         "<PLOVEKState><![CDATA[open</PLOVEKState>",
         "<!-- open <PLOVEKState/>",
         "<PLOVEKState></",
+        "<PLOVEKState base64:other=\"-1.AAAA\" presetName=\"x\"/>",
+        "<PLOVEKState base64:presetName=\" 99999999999.A\"/>",
     };
 
     for (auto* document : documents)

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace tamzo::presets
 {
@@ -44,7 +45,7 @@ template <typename Keys>
 int keyIndex (const Keys& keys, const juce::Identifier& name)
 {
     for (size_t i = 0; i < keys.size(); ++i)
-        if (name.toString() == keys[i])
+        if (name == keys[i])
             return (int) i;
     return -1;
 }
@@ -73,15 +74,21 @@ void writeNode (juce::MemoryOutputStream& out, const juce::ValueTree& node, cons
     }
 }
 
+// Types are few (a voice, a lane, a reference): each is made an identifier once per record.
+using TypeNames = std::unordered_map<juce::String, juce::Identifier>;
+
 template <typename Keys>
-bool readNode (juce::MemoryInputStream& in, juce::ValueTree& node, const Keys& keys)
+bool readNode (juce::MemoryInputStream& in, juce::ValueTree& node, const Keys& keys, TypeNames& types)
 {
     const auto type = in.readString();
     const auto numProperties = in.readCompressedInt();
     if (type.isEmpty() || numProperties < 0 || numProperties > (int) keys.size())
         return false;
 
-    node = juce::ValueTree (juce::Identifier (type));
+    auto known = types.find (type);
+    if (known == types.end())
+        known = types.emplace (type, juce::Identifier (type)).first;
+    node = juce::ValueTree (known->second);
     for (int i = 0; i < numProperties; ++i)
     {
         const auto key = (int) in.readByte();
@@ -138,6 +145,7 @@ bool ScannedDocuments::load()
     if (count < 0 || count > (int) body)
         return false;
 
+    TypeNames types;
     for (int i = 0; i < count; ++i)
     {
         const auto path = in.readString();
@@ -154,12 +162,12 @@ bool ScannedDocuments::load()
         // -1 children: the document was refused.
         if (children >= 0)
         {
-            if (! readNode (in, entry.outline, tamzo::state::outlineRootKeys))
+            if (! readNode (in, entry.outline, tamzo::state::outlineRootIdentifiers(), types))
                 return false;
             for (int c = 0; c < children; ++c)
             {
                 juce::ValueTree child;
-                if (! readNode (in, child, tamzo::state::outlineChildKeys))
+                if (! readNode (in, child, tamzo::state::outlineChildIdentifiers(), types))
                     return false;
                 entry.outline.appendChild (child, nullptr);
             }
@@ -286,9 +294,9 @@ void ScannedDocuments::write() const
             continue;
         }
         out.writeCompressedInt (entry.outline.getNumChildren());
-        writeNode (out, entry.outline, tamzo::state::outlineRootKeys);
+        writeNode (out, entry.outline, tamzo::state::outlineRootIdentifiers());
         for (const auto& child : entry.outline)
-            writeNode (out, child, tamzo::state::outlineChildKeys);
+            writeNode (out, child, tamzo::state::outlineChildIdentifiers());
     }
     out.writeInt64 ((juce::int64) hashOf (out.getData(), out.getDataSize()));
     writeLibraryRecord (file, out.getData(), out.getDataSize());

@@ -151,9 +151,9 @@ public:
 
     juce::ValueTree makeTree() const
     {
-        auto tree = root.makeTree (outlineRootKeys);
+        auto tree = root.makeTree (outlineRootIdentifiers());
         for (const auto& child : children)
-            tree.appendChild (child.makeTree (outlineChildKeys), nullptr);
+            tree.appendChild (child.makeTree (outlineChildIdentifiers()), nullptr);
         return tree;
     }
 
@@ -176,7 +176,7 @@ private:
             juce::ValueTree tree { juce::Identifier (tag) };
             for (const auto& attribute : attributes)
             {
-                const juce::Identifier name (keys[attribute.key]);
+                const auto& name = keys[attribute.key];
                 if (tree.hasProperty (name))
                     continue;
 
@@ -619,6 +619,30 @@ juce::ValueTree parseStateTree (const juce::String& text)
     if (const auto xml = parseStateXml (text))
         return juce::ValueTree::fromXml (*xml);
     return {};
+}
+
+const std::array<juce::Identifier, outlineRootKeys.size()>& outlineRootIdentifiers()
+{
+    static const auto identifiers = []
+    {
+        std::array<juce::Identifier, outlineRootKeys.size()> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = outlineRootKeys[i];
+        return made;
+    }();
+    return identifiers;
+}
+
+const std::array<juce::Identifier, outlineChildKeys.size()>& outlineChildIdentifiers()
+{
+    static const auto identifiers = []
+    {
+        std::array<juce::Identifier, outlineChildKeys.size()> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = outlineChildKeys[i];
+        return made;
+    }();
+    return identifiers;
 }
 
 juce::ValueTree parseStateOutline (const juce::String& text)

@@ -77,6 +77,10 @@ inline constexpr std::array<const char*, 9> outlineRootKeys { "presetName", "pre
                                                              "sequenceId" };
 inline constexpr std::array<const char*, 2> outlineChildKeys { "index", "drumId" };
 
+// The same keys as identifiers, made once.
+const std::array<juce::Identifier, outlineRootKeys.size()>& outlineRootIdentifiers();
+const std::array<juce::Identifier, outlineChildKeys.size()>& outlineChildIdentifiers();
+
 juce::ValueTree parseStateOutline (const juce::String& text);
 juce::ValueTree readStateOutlineFile (const juce::File& file);
 

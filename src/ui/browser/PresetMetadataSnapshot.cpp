@@ -262,10 +262,11 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> scan (const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity)
     {
-        // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
-        // document at a time however large the library.
         // What the last complete scan learned: only documents new or changed since are read.
         tamzo::presets::ScannedDocuments documents (tamzo::presets::libraryRecordFile (manager, ".scanned-documents"));
+
+        // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
+        // document at a time however large the library.
         LaneFolders laneFolders (manager);
         auto index = std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex (
             shouldCancel, onStartupIdentity, [this, &laneFolders] (Type type, const juce::File& file, const juce::ValueTree& tree)
@@ -396,8 +397,8 @@ private:
         }
     }
 
-    // Every patch file under the user folder, hidden ones included. Each is parsed once; the preset
-    // menu finds the names of the parsed ones by path.
+    // Every patch file under the user folder, hidden ones included. Each is read once, or taken from
+    // the record; the preset menu finds the names of the parsed ones by path.
     bool addUserPatches (tamzo::presets::ScannedDocuments& documents)
     {
         const auto folder = manager.getUserPresetDirectory (Type::Patch);

@@ -151,6 +151,30 @@ TEST_F (PresetMetadataScanRecord, ALaterStartListsWhatAFirstStartListsWithoutRea
     EXPECT_EQ (describe (*later).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
+// Patches read ahead on other threads stop with the scan, which leaves the record as it was.
+TEST_F (PresetMetadataScanRecord, AScanStoppedWhilePatchesAreReadAheadWritesNoRecord)
+{
+    const auto files = writeLibrary();
+    for (int i = 0; i < 40; ++i)
+        writeDocument (userFolder (Type::Patch).getChildFile ("More/more-" + juce::String (i) + ".tamzopreset"),
+                       makePatch ("More " + juce::String (i), 0.3));
+
+    for (const auto stopAfter : { 1, 3, 20 })
+    {
+        SCOPED_TRACE (stopAfter);
+        int polls = 0;
+        const auto processor = tamzo::test::makeProcessor();
+        const auto stopped = buildPresetMetadataSnapshot (*processor, true, 1, [&polls, stopAfter] { return ++polls > stopAfter; }, {});
+        EXPECT_EQ (stopped, nullptr);
+        EXPECT_FALSE (recordFile().exists());
+    }
+
+    const auto scanned = startAndScan();
+    ASSERT_NE (scanned, nullptr);
+    EXPECT_EQ (scanned->patchesByCategory["USER"].size(), 11u + 40u + 1u) << "every patch but the internal one, and the stranger that parses";
+    EXPECT_TRUE (recordFile().existsAsFile());
+}
+
 TEST_F (PresetMetadataScanRecord, ARecordThatCannotBeTrustedIsIgnoredAndWrittenAnew)
 {
     const auto files = writeLibrary();

@@ -219,7 +219,30 @@ std::pair<double, double> readEveryFileOnce (const PatchHome& home)
 struct Scan
 {
     double keptBytes = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+    juce::uint64 rows = 0;   // a digest of every row and entry, to tell two listings apart
 };
+
+juce::uint64 digestOfRows (const PresetMetadataSnapshot& snapshot)
+{
+    juce::String text;
+    const auto addItems = [&text] (const PresetMetadataSnapshot::Items& items)
+    {
+        for (const auto& item : items)
+            text << item.name << '|' << item.category << '|' << item.id << '|' << item.linkedKitId << '|' << item.linkedSequenceId
+                 << '|' << item.sourcePresetId << '|' << item.filePath.getFullPathName() << '|' << item.factoryIndex << '|'
+                 << item.sourceVoiceIndex << '|' << (int) item.isUser << (int) item.stateInFile << '\n';
+    };
+    for (const auto* byCategory : { &snapshot.patchesByCategory, &snapshot.kitsByCategory, &snapshot.sequencesByCategory })
+        for (const auto& [category, items] : *byCategory)
+            addItems (items);
+    for (const auto& [category, byType] : snapshot.drumsByCategory)
+        for (const auto& [type, items] : byType)
+            addItems (items);
+    for (const auto& [category, entries] : snapshot.presetEntriesByCategory)
+        for (const auto& entry : entries)
+            text << entry.name << '|' << entry.filePath.getFullPathName() << '\n';
+    return (juce::uint64) text.hashCode64();
+}
 
 // The heap a scanned snapshot holds and the scan's time, wall clock and CPU (the build runs on this
 // thread); none when the scan gave no snapshot.
@@ -235,7 +258,28 @@ std::optional<Scan> scanOnce (PLOVEKAudioProcessor& processor)
     const auto kept = heapInUse() - heapBefore;
     if (snapshot == nullptr)
         return std::nullopt;
-    return Scan { kept, seconds, cpuSeconds };
+    return Scan { kept, seconds, cpuSeconds, digestOfRows (*snapshot) };
+}
+
+// How many documents of the home read to the same outline as their whole tree gives, against all.
+double outlinesAsTheWholeTree (const PatchHome& home)
+{
+    int same = 0;
+    for (const auto& file : home.files)
+    {
+        const auto outline = tamzo::state::readStateOutlineFile (file);
+        const auto whole = tamzo::state::readStateTreeFile (file);
+        bool equal = outline.isValid() == whole.isValid() && outline.getType() == whole.getType()
+                     && outline.getNumChildren() == whole.getNumChildren();
+        for (const auto* key : tamzo::state::outlineRootKeys)
+            equal = equal && outline[key] == whole[key];
+        for (int c = 0; equal && c < whole.getNumChildren(); ++c)
+            for (const auto* key : tamzo::state::outlineChildKeys)
+                equal = equal && outline.getChild (c).getType() == whole.getChild (c).getType()
+                        && outline.getChild (c)[key] == whole.getChild (c)[key];
+        same += equal ? 1 : 0;
+    }
+    return (double) same / (double) juce::jmax (1, home.files.size());
 }
 
 // What a scanned snapshot keeps per document against the document's file, and what the scan costs
@@ -302,7 +346,9 @@ BENCHMARK (LibraryScaleSnapshot)
 // The window's first scan at a start, as a new process makes it: a new processor, whose factory rows
 // and index are made afresh, in a home holding the library. A first start finds no record of an
 // earlier scan; a later start finds the one the scan before it left. Both against the same scans of
-// an empty home, and against reading every document once.
+// an empty home, and against reading every document once. Also whether the later start lists what
+// the first one did, row for row, and which share of the documents reads to the same outline as
+// their whole tree gives (both 1).
 void LibraryScaleStart (benchmark::State& state)
 {
     const auto patches = (int) state.range (0);
@@ -317,7 +363,7 @@ void LibraryScaleStart (benchmark::State& state)
     };
 
     std::optional<Scan> emptyFirst, emptyLater, first, later;
-    double readOnceCpu = 0.0;
+    double readOnceCpu = 0.0, outlinesAsWhole = 0.0;
     for (auto _ : state)
     {
         const auto& empty = PatchHome::get (0);
@@ -328,6 +374,7 @@ void LibraryScaleStart (benchmark::State& state)
         {
             const PatchHome::Use use (home);
             readOnceCpu = readEveryFileOnce (home).second;
+            outlinesAsWhole = outlinesAsTheWholeTree (home);
         }
         first = startScan (home, true);
         later = startScan (home, false);
@@ -346,6 +393,8 @@ void LibraryScaleStart (benchmark::State& state)
     state.counters["later_cpu_over_read_once_cpu"] = later->cpuSeconds / readOnceCpu;
     state.counters["first_over_empty"] = first->seconds / emptyFirst->seconds;
     state.counters["later_over_empty"] = later->seconds / emptyLater->seconds;
+    state.counters["later_rows_as_first"] = later->rows == first->rows ? 1.0 : 0.0;
+    state.counters["outlines_as_whole_tree"] = outlinesAsWhole;
 }
 BENCHMARK (LibraryScaleStart)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 

@@ -363,7 +363,7 @@ void LibraryScaleStart (benchmark::State& state)
     };
 
     std::optional<Scan> emptyFirst, emptyLater, first, later;
-    double readOnceCpu = 0.0, outlinesAsWhole = 0.0;
+    double readOnceCpu = 0.0, outlinesAsWhole = 0.0, recordBytes = 0.0;
     for (auto _ : state)
     {
         const auto& empty = PatchHome::get (0);
@@ -378,6 +378,11 @@ void LibraryScaleStart (benchmark::State& state)
         }
         first = startScan (home, true);
         later = startScan (home, false);
+
+        const PatchHome::Use use (home);
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        recordBytes = (double) processor->presetManager->getUserPresetDirectory (Type::Patch).getParentDirectory()
+                          .getParentDirectory().getChildFile (".scanned-documents").getSize();
     }
     if (! emptyFirst || ! emptyLater || ! first || ! later)
         return state.SkipWithError ("a scan gave no snapshot");
@@ -393,6 +398,8 @@ void LibraryScaleStart (benchmark::State& state)
     state.counters["later_cpu_over_read_once_cpu"] = later->cpuSeconds / readOnceCpu;
     state.counters["first_over_empty"] = first->seconds / emptyFirst->seconds;
     state.counters["later_over_empty"] = later->seconds / emptyLater->seconds;
+    state.counters["record_bytes_per_patch"] = recordBytes / patches;
+    state.counters["record_over_file"] = recordBytes / patches / PatchHome::get (patches).meanFileBytes;
     state.counters["later_rows_as_first"] = later->rows == first->rows ? 1.0 : 0.0;
     state.counters["outlines_as_whole_tree"] = outlinesAsWhole;
 }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -219,6 +220,7 @@ std::pair<double, double> readEveryFileOnce (const PatchHome& home)
 struct Scan
 {
     double keptBytes = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+    double processCpuSeconds = 0.0;   // every thread's: a first start reads ahead on a few
     juce::uint64 rows = 0;   // a digest of every row and entry, to tell two listings apart
 };
 
@@ -252,13 +254,15 @@ std::optional<Scan> scanOnce (PLOVEKAudioProcessor& processor)
     const auto heapBefore = heapInUse();
     const auto start = Clock::now();
     const auto cpuStart = threadCpuSeconds();
+    const auto processCpuStart = std::clock();
     auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {});
     const auto cpuSeconds = threadCpuSeconds() - cpuStart;
+    const auto processCpuSeconds = (double) (std::clock() - processCpuStart) / CLOCKS_PER_SEC;
     const auto seconds = secondsSince (start);
     const auto kept = heapInUse() - heapBefore;
     if (snapshot == nullptr)
         return std::nullopt;
-    return Scan { kept, seconds, cpuSeconds, digestOfRows (*snapshot) };
+    return Scan { kept, seconds, cpuSeconds, processCpuSeconds, digestOfRows (*snapshot) };
 }
 
 // How many documents of the home read to the same outline as their whole tree gives, against all.
@@ -393,6 +397,8 @@ void LibraryScaleStart (benchmark::State& state)
     state.counters["first_cpu_s"] = first->cpuSeconds;
     state.counters["later_s"] = later->seconds;
     state.counters["later_cpu_s"] = later->cpuSeconds;
+    state.counters["first_all_threads_cpu_s"] = first->processCpuSeconds;
+    state.counters["later_all_threads_cpu_s"] = later->processCpuSeconds;
     state.counters["read_once_cpu_s"] = readOnceCpu;
     state.counters["first_cpu_over_read_once_cpu"] = first->cpuSeconds / readOnceCpu;
     state.counters["later_cpu_over_read_once_cpu"] = later->cpuSeconds / readOnceCpu;

@@ -226,7 +226,8 @@ struct Scan
 
 juce::uint64 digestOfRows (const PresetMetadataSnapshot& snapshot)
 {
-    juce::String text;
+    // A stream grows its buffer by halves; a string would copy itself whole at every append.
+    juce::MemoryOutputStream text;
     const auto addItems = [&text] (const PresetMetadataSnapshot::Items& items)
     {
         for (const auto& item : items)
@@ -243,7 +244,7 @@ juce::uint64 digestOfRows (const PresetMetadataSnapshot& snapshot)
     for (const auto& [category, entries] : snapshot.presetEntriesByCategory)
         for (const auto& entry : entries)
             text << entry.name << '|' << entry.filePath.getFullPathName() << '\n';
-    return (juce::uint64) text.hashCode64();
+    return (juce::uint64) juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize()).hashCode64();
 }
 
 // The heap a scanned snapshot holds and the scan's time, wall clock and CPU (the build runs on this

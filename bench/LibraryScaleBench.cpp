@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -219,7 +220,32 @@ std::pair<double, double> readEveryFileOnce (const PatchHome& home)
 struct Scan
 {
     double keptBytes = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+    double processCpuSeconds = 0.0;   // every thread's: a first start reads ahead on a few
+    juce::uint64 rows = 0;   // a digest of every row and entry, to tell two listings apart
 };
+
+juce::uint64 digestOfRows (const PresetMetadataSnapshot& snapshot)
+{
+    // A stream grows its buffer by halves; a string would copy itself whole at every append.
+    juce::MemoryOutputStream text;
+    const auto addItems = [&text] (const PresetMetadataSnapshot::Items& items)
+    {
+        for (const auto& item : items)
+            text << item.name << '|' << item.category << '|' << item.id << '|' << item.linkedKitId << '|' << item.linkedSequenceId
+                 << '|' << item.sourcePresetId << '|' << item.filePath.getFullPathName() << '|' << item.factoryIndex << '|'
+                 << item.sourceVoiceIndex << '|' << (int) item.isUser << (int) item.stateInFile << '\n';
+    };
+    for (const auto* byCategory : { &snapshot.patchesByCategory, &snapshot.kitsByCategory, &snapshot.sequencesByCategory })
+        for (const auto& [category, items] : *byCategory)
+            addItems (items);
+    for (const auto& [category, byType] : snapshot.drumsByCategory)
+        for (const auto& [type, items] : byType)
+            addItems (items);
+    for (const auto& [category, entries] : snapshot.presetEntriesByCategory)
+        for (const auto& entry : entries)
+            text << entry.name << '|' << entry.filePath.getFullPathName() << '\n';
+    return (juce::uint64) juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) text.getDataSize()).hashCode64();
+}
 
 // The heap a scanned snapshot holds and the scan's time, wall clock and CPU (the build runs on this
 // thread); none when the scan gave no snapshot.
@@ -229,13 +255,36 @@ std::optional<Scan> scanOnce (PLOVEKAudioProcessor& processor)
     const auto heapBefore = heapInUse();
     const auto start = Clock::now();
     const auto cpuStart = threadCpuSeconds();
+    const auto processCpuStart = std::clock();
     auto snapshot = buildPresetMetadataSnapshot (processor, true, 1, {}, {});
     const auto cpuSeconds = threadCpuSeconds() - cpuStart;
+    const auto processCpuSeconds = (double) (std::clock() - processCpuStart) / CLOCKS_PER_SEC;
     const auto seconds = secondsSince (start);
     const auto kept = heapInUse() - heapBefore;
     if (snapshot == nullptr)
         return std::nullopt;
-    return Scan { kept, seconds, cpuSeconds };
+    return Scan { kept, seconds, cpuSeconds, processCpuSeconds, digestOfRows (*snapshot) };
+}
+
+// How many documents of the home read to the same outline as their whole tree gives, against all.
+double outlinesAsTheWholeTree (const PatchHome& home)
+{
+    int same = 0;
+    for (const auto& file : home.files)
+    {
+        const auto outline = tamzo::state::readStateOutlineFile (file);
+        const auto whole = tamzo::state::readStateTreeFile (file);
+        bool equal = outline.isValid() == whole.isValid() && outline.getType() == whole.getType()
+                     && outline.getNumChildren() == whole.getNumChildren();
+        for (const auto* key : tamzo::state::outlineRootKeys)
+            equal = equal && outline[key] == whole[key];
+        for (int c = 0; equal && c < whole.getNumChildren(); ++c)
+            for (const auto* key : tamzo::state::outlineChildKeys)
+                equal = equal && outline.getChild (c).getType() == whole.getChild (c).getType()
+                        && outline.getChild (c)[key] == whole.getChild (c)[key];
+        same += equal ? 1 : 0;
+    }
+    return (double) same / (double) juce::jmax (1, home.files.size());
 }
 
 // What a scanned snapshot keeps per document against the document's file, and what the scan costs
@@ -298,6 +347,70 @@ BENCHMARK (LibraryScaleSnapshot)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations (2);
+
+// The window's first scan at a start, as a new process makes it: a new processor, whose factory rows
+// and index are made afresh, in a home holding the library. A first start finds no record of an
+// earlier scan; a later start finds the one the scan before it left. Both against the same scans of
+// an empty home, and against reading every document once. Also whether the later start lists what
+// the first one did, row for row, and which share of the documents reads to the same outline as
+// their whole tree gives (both 1).
+void LibraryScaleStart (benchmark::State& state)
+{
+    const auto patches = (int) state.range (0);
+    const auto startScan = [] (const PatchHome& home, bool first)
+    {
+        const PatchHome::Use use (home);
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        if (first)
+            processor->presetManager->getUserPresetDirectory (Type::Patch).getParentDirectory().getParentDirectory()
+                .getChildFile (".scanned-documents").deleteFile();
+        return scanOnce (*processor);
+    };
+
+    std::optional<Scan> emptyFirst, emptyLater, first, later;
+    double readOnceCpu = 0.0, outlinesAsWhole = 0.0, recordBytes = 0.0;
+    for (auto _ : state)
+    {
+        const auto& empty = PatchHome::get (0);
+        emptyFirst = startScan (empty, true);
+        emptyLater = startScan (empty, false);
+
+        const auto& home = PatchHome::get (patches);
+        {
+            const PatchHome::Use use (home);
+            readOnceCpu = readEveryFileOnce (home).second;
+            outlinesAsWhole = outlinesAsTheWholeTree (home);
+        }
+        first = startScan (home, true);
+        later = startScan (home, false);
+
+        const PatchHome::Use use (home);
+        const auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        recordBytes = (double) processor->presetManager->getUserPresetDirectory (Type::Patch).getParentDirectory()
+                          .getParentDirectory().getChildFile (".scanned-documents").getSize();
+    }
+    if (! emptyFirst || ! emptyLater || ! first || ! later)
+        return state.SkipWithError ("a scan gave no snapshot");
+
+    state.counters["empty_first_s"] = emptyFirst->seconds;
+    state.counters["empty_later_s"] = emptyLater->seconds;
+    state.counters["first_s"] = first->seconds;
+    state.counters["first_cpu_s"] = first->cpuSeconds;
+    state.counters["later_s"] = later->seconds;
+    state.counters["later_cpu_s"] = later->cpuSeconds;
+    state.counters["first_all_threads_cpu_s"] = first->processCpuSeconds;
+    state.counters["later_all_threads_cpu_s"] = later->processCpuSeconds;
+    state.counters["read_once_cpu_s"] = readOnceCpu;
+    state.counters["first_cpu_over_read_once_cpu"] = first->cpuSeconds / readOnceCpu;
+    state.counters["later_cpu_over_read_once_cpu"] = later->cpuSeconds / readOnceCpu;
+    state.counters["first_over_empty"] = first->seconds / emptyFirst->seconds;
+    state.counters["later_over_empty"] = later->seconds / emptyLater->seconds;
+    state.counters["record_bytes_per_patch"] = recordBytes / patches;
+    state.counters["record_over_file"] = recordBytes / patches / PatchHome::get (patches).meanFileBytes;
+    state.counters["later_rows_as_first"] = later->rows == first->rows ? 1.0 : 0.0;
+    state.counters["outlines_as_whole_tree"] = outlinesAsWhole;
+}
+BENCHMARK (LibraryScaleStart)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
 // A patch save as the user makes it, after the library was scanned as the window does: the kick
 // and one step edited, saved over the patch's own file; the new sequence goes again after each save.

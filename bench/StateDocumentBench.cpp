@@ -48,3 +48,36 @@ void EntityFloodRestore (benchmark::State& state) { restoreDocument (state, enti
 
 BENCHMARK (TextNodeFloodRestore)->Arg (16)->Arg (64)->Arg (256)->Arg (1024)->Arg (4096)->Unit (benchmark::kMillisecond);
 BENCHMARK (EntityFloodRestore)->Arg (16)->Arg (64)->Arg (256)->Arg (1024)->Arg (4096)->Unit (benchmark::kMillisecond);
+
+// Reading a patch of the size the app writes for what a library listing takes from it (its
+// outline), against reading it whole into a tree, and against the check alone that every read
+// makes first. Each reports bytes per second; the ratio between them is what counts.
+namespace
+{
+const juce::String& savedPatchText()
+{
+    static const juce::String text = []
+    {
+        auto processor = std::make_unique<PLOVEKAudioProcessor>();
+        return processor->captureCurrentStateSnapshot().toXmlString();
+    }();
+    return text;
+}
+
+template <typename Read>
+void readPatch (benchmark::State& state, Read read)
+{
+    const auto& text = savedPatchText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (read (text));
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+void PatchReadWhole (benchmark::State& state) { readPatch (state, tamzo::state::parseStateTree); }
+void PatchReadOutline (benchmark::State& state) { readPatch (state, tamzo::state::parseStateOutline); }
+void PatchCheckOnly (benchmark::State& state) { readPatch (state, tamzo::state::isAcceptableStateDocument); }
+} // namespace
+
+BENCHMARK (PatchReadWhole)->Unit (benchmark::kMicrosecond);
+BENCHMARK (PatchReadOutline)->Unit (benchmark::kMicrosecond);
+BENCHMARK (PatchCheckOnly)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include "library/LibraryFiles.h"
 #include "library/PresetDocuments.h"
+#include "library/ScannedDocuments.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
@@ -94,7 +95,7 @@ std::shared_ptr<const Index> factoryAssetsOf (const TamzoPresetManager& manager,
 }
 
 //==============================================================================
-// One user file of a build. It is read and parsed at most once; the time is taken before the text,
+// One user file of a build. It is read and outlined at most once; the time is taken before the text,
 // so a write that races the read leaves the entry stale rather than wrongly current.
 struct Candidate
 {
@@ -106,13 +107,19 @@ struct Candidate
     bool parsed = false;
     juce::int64 modificationTime = 0;
     std::optional<tamzo::files::FileStamp> stamp;   // taken before the read
+    tamzo::presets::ScannedDocuments* documents = nullptr;
+
+    void takeStamp (std::optional<tamzo::files::FileStamp> taken)
+    {
+        // One look at the file gives both: the stamp's time is in nanoseconds.
+        stamp = taken;
+        modificationTime = taken.has_value() ? taken->modifiedNanoseconds / 1000000 : 0;
+    }
 
     void loadText()
     {
         textLoaded = true;
-        // One look at the file gives both: the stamp's time is in nanoseconds.
-        stamp = tamzo::files::regularFileStamp (file);
-        modificationTime = stamp.has_value() ? stamp->modifiedNanoseconds / 1000000 : 0;
+        takeStamp (tamzo::files::regularFileStamp (file));
         text = tamzo::state::readStateDocumentText (file);
     }
 
@@ -121,17 +128,35 @@ struct Candidate
         if (! parsed)
         {
             parsed = true;
+            if (! textLoaded && documents != nullptr)
+            {
+                textLoaded = true;
+                std::optional<tamzo::files::FileStamp> taken;
+                state = documents->outline (file, taken);
+                takeStamp (taken);
+                return state;
+            }
+
             if (! textLoaded)
                 loadText();
-            state = tamzo::state::parseStateTree (text);
+            state = tamzo::state::parseStateOutline (text);
+            if (documents != nullptr)
+                documents->keep (file, stamp, state);
             text = {};
         }
         return state;
     }
 
     // The id from the root element alone, when the root is a state; otherwise from a full parse.
+    // A file the record holds unchanged gives it from its recorded outline.
     void readIdEarly (const juce::Identifier& idKey)
     {
+        if (documents != nullptr && documents->holds (file, tamzo::files::regularFileStamp (file)))
+        {
+            id = parse()[idKey].toString().trim();
+            return;
+        }
+
         loadText();
         const auto root = tamzo::state::parseStateXmlRootElement (text);
         if (root != nullptr && root->getTagName().equalsIgnoreCase (ids::root.toString()))
@@ -211,7 +236,8 @@ juce::ValueTree TamzoPresetManager::LibraryAssetIndex::find (PresetFileType type
 TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex (
     const std::function<bool()>& shouldCancel,
     const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity,
-    const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset) const
+    const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset,
+    tamzo::presets::ScannedDocuments* documents) const
 {
     LibraryAssetIndex index;
     const auto cancelled = [&shouldCancel] { return shouldCancel && shouldCancel(); };
@@ -250,6 +276,7 @@ TamzoPresetManager::LibraryAssetIndex TamzoPresetManager::buildLibraryAssetIndex
 
             Candidate candidate;
             candidate.file = file;
+            candidate.documents = documents;
             if (identityMode)
                 candidate.readIdEarly (tamzo::presets::assetIdKey (kind));
             candidates[k].push_back (std::move (candidate));

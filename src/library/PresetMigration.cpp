@@ -2,6 +2,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryMigration.h"
 #include "library/PresetDocuments.h"
+#include "library/LibraryRecords.h"
 #include "library/TamzoPresetManager.h"
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
@@ -193,13 +194,10 @@ public:
     explicit CheckedPatchRecord (juce::File recordFile) : file (std::move (recordFile))
     {
         constexpr juce::int64 largestRecord = 64 << 20;
-        if (! tamzo::files::isRegularFile (file) || file.getSize() > largestRecord)
+        const auto data = tamzo::presets::readLibraryRecord (file, largestRecord);
+        if (! data.has_value())
             return;
-
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-            return;
-        std::string_view rest (static_cast<const char*> (data.getData()), data.getSize());
+        std::string_view rest (static_cast<const char*> (data->getData()), data->getSize());
         if (takeLine (rest).value_or (std::string_view()) != std::string_view (header()).substr (0, header().size() - 1))
             return;
 
@@ -248,15 +246,7 @@ public:
                       + std::to_string (patch.stamp.changedNanoseconds) + ' ' + std::to_string (patch.stamp.inode) + ' '
                       + std::to_string (patch.stamp.device) + '\n';
 
-        tamzo::presets::writeFileVerified (
-            file,
-            [&text] (const juce::File& temporary)
-            {
-                juce::FileOutputStream out (temporary);
-                return out.openedOk() && out.write (text.data(), text.size()) && (out.flush(), out.getStatus().wasOk());
-            },
-            [&text] (const juce::File& temporary)
-            { return tamzo::presets::fileHoldsExactly (temporary, text.data(), text.size()); });
+        tamzo::presets::writeLibraryRecord (file, text.data(), text.size());
     }
 
 private:
@@ -365,8 +355,7 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
     if (! isFolder (patchDir))
         return juce::Result::ok();
 
-    // Beside the product's "Presets" folder, where no listing of the library looks.
-    const CheckedPatchRecord record (patchDir.getParentDirectory().getParentDirectory().getChildFile (".checked-patch-names"));
+    const CheckedPatchRecord record (tamzo::presets::libraryRecordFile (*this, ".checked-patch-names"));
 
     auto listed = tamzo::files::listFilesWithStamps (patchDir, { ".tamzopreset" });
     std::vector<PatchFile> patches;

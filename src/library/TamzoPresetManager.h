@@ -21,6 +21,8 @@ struct PresetBuilder;
 
 namespace tamzo::presets
 {
+class ScannedDocuments;
+
 // What a pending host state links to, by name, reported by the index build before it has parsed
 // the whole library, so the browser can name the restored patch's parts at once. A name that was
 // not found is empty.
@@ -153,12 +155,16 @@ public:
     // metadata scanner's). `shouldCancel` is polled between files; once it is true the build
     // reports no identity and returns what it has, not complete. While a host state is pending,
     // `onStartupIdentity` receives the names it links to before the library is fully parsed.
-    // `onUserAsset` sees every user file with its parsed tree, invalid when it does not parse.
+    // `onUserAsset` sees every user file with its outline (tamzo::state::parseStateOutline: the
+    // root's ids and names, and its children's types, lanes and drum ids), invalid when it does not
+    // parse; the whole document is read again only when an asset is looked up. With `documents`,
+    // an outline recorded by an earlier scan is taken for a file that has not changed since.
     // Each callback may be empty.
     LibraryAssetIndex buildLibraryAssetIndex (
         const std::function<bool()>& shouldCancel,
         const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity,
-        const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset) const;
+        const std::function<void (PresetFileType, const juce::File&, const juce::ValueTree&)>& onUserAsset,
+        tamzo::presets::ScannedDocuments* documents = nullptr) const;
 
     // Whether the pending host state still carries the identity's three ids.
     bool isCurrentStartupIdentity (const tamzo::presets::StartupIdentity& identity) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace tamzo::state
@@ -42,6 +43,193 @@ bool startsWithIgnoreCase (CharPointer p, const char* prefix) noexcept
     return true;
 }
 
+// One of the references the scanner lets through, read as the framework's reader reads it.
+void appendReference (CharPointer& p, juce::String& result)
+{
+    ++p;  // '&'
+    const struct
+    {
+        const char* name;
+        char character;
+    } predefined[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
+
+    for (const auto& entity : predefined)
+    {
+        const auto length = (int) std::strlen (entity.name);
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity.name), length) == 0)
+        {
+            p += length;
+            result += entity.character;
+            return;
+        }
+    }
+
+    ++p;  // '#'
+    std::int64_t charCode = 0;
+    if (*p == 'x' || *p == 'X')
+    {
+        for (++p; *p != ';'; ++p)
+            charCode = (charCode << 4) | juce::CharacterFunctions::getHexDigitValue (*p);
+    }
+    else
+    {
+        for (; *p != ';'; ++p)
+            charCode = charCode * 10 + ((int) *p - '0');
+    }
+    ++p;  // ';'
+    result << (juce::juce_wchar) charCode;
+}
+
+// As the framework's reader reads a quoted value.
+juce::String decodeQuoted (CharPointer p)
+{
+    const auto quote = *p;
+    ++p;
+
+    juce::String result;
+    for (;;)
+    {
+        const auto c = *p;
+        if (c == quote)
+            return result;
+
+        if (c == '&')
+        {
+            appendReference (p, result);
+            continue;
+        }
+
+        const auto start = p;
+        while (*p != quote && *p != '&')
+            ++p;
+        result.appendCharPointer (start, p);
+    }
+}
+
+// What parseStateOutline keeps of a document while the scanner walks it: the root's tag and the
+// attributes it wants of the root, and the same of each element directly below the root.
+// Attributes are kept as written, in order, so the tree can be given the values the framework's
+// conversion would give (the first of a name wins, a "base64:" one stands for its name when it
+// decodes).
+class OutlineCollector
+{
+public:
+    void beginElement (int depth, CharPointer nameStart, CharPointer nameEnd)
+    {
+        if (depth == 0)
+            root.tag = juce::String (nameStart, nameEnd);
+        else
+            children.push_back ({ juce::String (nameStart, nameEnd), {} });
+    }
+
+    // `value` points at the opening quote of a value the scanner has accepted.
+    void attribute (int depth, CharPointer nameStart, CharPointer nameEnd, CharPointer value)
+    {
+        const auto* wanted = depth == 0 ? outlineRootKeys.data() : outlineChildKeys.data();
+        const auto numWanted = depth == 0 ? outlineRootKeys.size() : outlineChildKeys.size();
+        const auto* name = nameStart.getAddress();
+        auto length = (size_t) (nameEnd.getAddress() - name);
+
+        constexpr std::string_view binaryPrefix ("base64:");
+        const bool binary = length > binaryPrefix.size() && std::string_view (name, binaryPrefix.size()) == binaryPrefix;
+        if (binary)
+        {
+            name += binaryPrefix.size();
+            length -= binaryPrefix.size();
+        }
+
+        for (size_t key = 0; key < numWanted; ++key)
+        {
+            if (std::string_view (wanted[key]) == std::string_view (name, length))
+            {
+                auto& element = depth == 0 ? root : children.back();
+                element.attributes.push_back ({ key, binary, decodeQuoted (value) });
+                return;
+            }
+        }
+    }
+
+    juce::ValueTree makeTree() const
+    {
+        auto tree = root.makeTree (outlineRootIdentifiers());
+        for (const auto& child : children)
+            tree.appendChild (child.makeTree (outlineChildIdentifiers()), nullptr);
+        return tree;
+    }
+
+private:
+    struct Attribute
+    {
+        size_t key;
+        bool binary;
+        juce::String value;
+    };
+
+    struct Element
+    {
+        juce::String tag;
+        std::vector<Attribute> attributes;
+
+        template <typename Keys>
+        juce::ValueTree makeTree (const Keys& keys) const
+        {
+            juce::ValueTree tree { juce::Identifier (tag) };
+            for (const auto& attribute : attributes)
+            {
+                const auto& name = keys[attribute.key];
+                if (tree.hasProperty (name))
+                    continue;
+
+                if (! attribute.binary)
+                {
+                    tree.setProperty (name, attribute.value, nullptr);
+                    continue;
+                }
+
+                // Undecodable, it keeps its prefixed name, which is none of the wanted ones.
+                juce::MemoryBlock data;
+                if (data.fromBase64Encoding (attribute.value))
+                    tree.setProperty (name, juce::var (data), nullptr);
+            }
+            return tree;
+        }
+    };
+
+    Element root;
+    std::vector<Element> children;
+};
+
+// The framework turns an attribute named "base64:..." into binary data of the size its value names
+// before a '.', allocated before a byte is decoded: a negative or huge size would throw or take the
+// memory. No real document holds more than its own size.
+bool isBinaryMarker (CharPointer nameStart, CharPointer nameEnd)
+{
+    constexpr std::string_view marker ("base64:");
+    const auto length = (size_t) (nameEnd.getAddress() - nameStart.getAddress());
+    return length >= marker.size() && std::string_view (nameStart.getAddress(), marker.size()) == marker;
+}
+
+bool hasSaneBinarySize (CharPointer quotedValue)
+{
+    const auto value = decodeQuoted (quotedValue);
+    const auto dot = value.indexOfChar ('.');
+    if (dot < 0)
+        return true;
+    const auto size = value.substring (0, dot).getIntValue();
+    return size >= 0 && (std::size_t) size <= StateDocumentLimits::maxTextBytes;
+}
+
+// As the framework judges white space, without asking the C library about printable ASCII, which
+// no locale counts as space.
+bool isWhitespace (juce::juce_wchar c) noexcept
+{
+    if (c > ' ' && c < 0x7f)
+        return false;
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        return true;
+    return juce::CharacterFunctions::isWhitespace (c);
+}
+
 // Walks a document the way the framework's XML reader does and accepts only documents in which
 // both read the same structure. Wherever the reader would recover from an error by skipping or
 // re-reading text, the scanner refuses instead, so its count of nesting levels can never fall
@@ -50,8 +238,10 @@ class StateDocumentScanner
 {
 public:
     // With `rootStartTagOnly`, the scan ends once the root element's name and attributes are read.
-    explicit StateDocumentScanner (const juce::String& text, bool rootStartTagOnly = false)
-        : p (text.getCharPointer()), startTagOnly (rootStartTagOnly) {}
+    // With an `outline`, it is handed the root and the elements directly below it on the way.
+    explicit StateDocumentScanner (const juce::String& text, bool rootStartTagOnly = false,
+                                   OutlineCollector* outlineToFill = nullptr)
+        : p (text.getCharPointer()), startTagOnly (rootStartTagOnly), outline (outlineToFill) {}
 
     bool scanDocument()
     {
@@ -68,6 +258,7 @@ public:
 private:
     CharPointer p;
     bool startTagOnly = false;
+    OutlineCollector* outline = nullptr;
     int depth = 0;
     int elements = 0;
     int attributes = 0;
@@ -92,7 +283,11 @@ private:
     {
         for (;;)
         {
-            p.incrementToEndOfWhitespace();
+            // Stepped on a copy the compiler keeps in a register, as in the loops below.
+            auto q = p;
+            while (isWhitespace (*q))
+                ++q;
+            p = q;
 
             if (*p == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-')
             {
@@ -115,10 +310,23 @@ private:
     bool scanName()
     {
         const auto start = p;
-        while (isNameChar (*p))
-            ++p;
+        bool ascii = true;
+        auto q = p;
+        for (auto c = *q; isNameChar (c); c = *++q)
+            ascii = ascii && c < 128;
+        p = q;
 
-        return p != start && juce::XmlElement::isValidXmlName (juce::String (start, p));
+        if (p == start)
+            return false;
+
+        // Every ASCII character a name may hold may follow its first; only the first is special.
+        // Names beyond ASCII are rare enough to be judged by the framework on a copy.
+        if (ascii)
+        {
+            const auto first = *start;
+            return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_' || first == ':';
+        }
+        return juce::XmlElement::isValidXmlName (juce::String (start, p));
     }
 
     // Only the five predefined entities and numeric character references; anything else makes
@@ -167,9 +375,21 @@ private:
         const auto start = p;
         std::int64_t pieces = 1;
 
+        // Values are most of a document: their ASCII is stepped over a byte at a time, and only a
+        // character beyond it is decoded, to be stepped over as the reader steps.
         for (;;)
         {
-            const auto c = *p;
+            auto* bytes = p.getAddress();
+            auto c = (unsigned char) *bytes;
+            while (c >= 0x20 && c < 0x80 && c != (unsigned char) quote && c != '&')
+                c = (unsigned char) *++bytes;
+            p = CharPointer (bytes);
+
+            if (c >= 0x80)
+            {
+                ++p;
+                continue;
+            }
             if (c == 0)
                 return false;
             if (c == quote)
@@ -185,15 +405,20 @@ private:
                 pieces += 2;
                 continue;
             }
-            ++p;
+            ++p;  // a control character
         }
     }
 
     bool scanElement()
     {
         ++p;  // '<'
+        const auto nameStart = p;
         if (! scanName() || ++elements > Limits::maxElements)
             return false;
+
+        const bool outlined = outline != nullptr && depth <= 1;
+        if (outlined)
+            outline->beginElement (depth, nameStart, p);
 
         int elementAttributes = 0;
         for (;;)
@@ -220,8 +445,10 @@ private:
                 return ok;
             }
 
+            const auto attributeStart = p;
             if (! isNameChar (c) || ! scanName())
                 return false;
+            const auto attributeEnd = p;
             if (++elementAttributes > Limits::maxAttributesPerElement || ++attributes > Limits::maxAttributes)
                 return false;
             if (! skipMisc() || *p != '=')
@@ -229,8 +456,13 @@ private:
             ++p;
             if (! skipMisc() || (*p != '"' && *p != '\''))
                 return false;
+            const auto value = p;
             if (! scanQuoted())
                 return false;
+            if (isBinaryMarker (attributeStart, attributeEnd) && ! hasSaneBinarySize (value))
+                return false;
+            if (outlined)
+                outline->attribute (depth, attributeStart, attributeEnd, value);
         }
     }
 
@@ -387,6 +619,47 @@ juce::ValueTree parseStateTree (const juce::String& text)
     if (const auto xml = parseStateXml (text))
         return juce::ValueTree::fromXml (*xml);
     return {};
+}
+
+const std::array<juce::Identifier, outlineRootKeys.size()>& outlineRootIdentifiers()
+{
+    static const auto identifiers = []
+    {
+        std::array<juce::Identifier, outlineRootKeys.size()> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = outlineRootKeys[i];
+        return made;
+    }();
+    return identifiers;
+}
+
+const std::array<juce::Identifier, outlineChildKeys.size()>& outlineChildIdentifiers()
+{
+    static const auto identifiers = []
+    {
+        std::array<juce::Identifier, outlineChildKeys.size()> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = outlineChildKeys[i];
+        return made;
+    }();
+    return identifiers;
+}
+
+juce::ValueTree parseStateOutline (const juce::String& text)
+{
+    // Counted as stored: a string made from a file's bytes holds valid UTF-8.
+    if (text.isEmpty() || std::strlen (text.toRawUTF8()) > Limits::maxTextBytes)
+        return {};
+
+    OutlineCollector outline;
+    if (! StateDocumentScanner (text, false, &outline).scanDocument())
+        return {};
+    return outline.makeTree();
+}
+
+juce::ValueTree readStateOutlineFile (const juce::File& file)
+{
+    return parseStateOutline (readStateDocumentText (file));
 }
 
 juce::ValueTree readStateTreeFile (const juce::File& file)

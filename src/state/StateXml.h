@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,23 @@ std::unique_ptr<juce::XmlElement> parseStateXmlRootElement (const juce::String& 
 // The same for a file, reading no more of it than the root element needs when that is found near
 // the start, as it is in every document the library writes. Null when it cannot be read.
 std::unique_ptr<juce::XmlElement> readStateXmlRootElement (const juce::File& file);
+
+// What the library's listings take from a document, read without building its tree (which costs far
+// more than reading its bytes): a tree of the root's type holding only the root's properties named
+// in `outlineRootKeys`, with one child per element directly below the root, of that element's type
+// and holding only its properties named in `outlineChildKeys`. Each property has the value the full
+// tree gives it. A text is refused exactly when parseStateTree refuses it.
+inline constexpr std::array<const char*, 9> outlineRootKeys { "presetName", "presetId", "linkedKitId", "linkedSequenceId",
+                                                             "assetRole", "presetFormatVersion", "kitId", "drumId",
+                                                             "sequenceId" };
+inline constexpr std::array<const char*, 2> outlineChildKeys { "index", "drumId" };
+
+// The same keys as identifiers, made once.
+const std::array<juce::Identifier, outlineRootKeys.size()>& outlineRootIdentifiers();
+const std::array<juce::Identifier, outlineChildKeys.size()>& outlineChildIdentifiers();
+
+juce::ValueTree parseStateOutline (const juce::String& text);
+juce::ValueTree readStateOutlineFile (const juce::File& file);
 
 // The value tree of a parsed document. Text content has no place in a state tree and is left
 // out (the framework's own conversion stops on it with an assertion).

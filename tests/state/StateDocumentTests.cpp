@@ -102,6 +102,10 @@ TEST (StateDocument, DocumentsTheReaderWouldMisreadOrStopOnAreRefused)
         "<!-- open <PLOVEKState/>",
         "<?pi open <PLOVEKState/>",
         "<PLOVEKState></",
+        // Binary data the conversion would allocate before decoding a byte of it.
+        "<PLOVEKState base64:other=\"-1.AAAA\"/>",
+        "<PLOVEKState><Voice base64:index=\"2000000000.A\"/></PLOVEKState>",
+        "<PLOVEKState><Lane><Step base64:=\"&#45;5.A\"/></Lane></PLOVEKState>",
     };
 
     for (auto* document : documents)

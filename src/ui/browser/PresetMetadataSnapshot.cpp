@@ -1,6 +1,8 @@
 #include "ui/browser/PresetMetadataSnapshot.h"
 
 #include "library/LibraryFiles.h"
+#include "library/LibraryRecords.h"
+#include "library/ScannedDocuments.h"
 #include "processor/PluginProcessor.h"
 #include "state/ContentHash.h"
 #include "state/StateTree.h"
@@ -260,21 +262,25 @@ public:
 
     std::shared_ptr<PresetMetadataSnapshot> scan (const std::function<void (tamzo::presets::StartupIdentity)>& onStartupIdentity)
     {
+        // What the last complete scan learned: only documents new or changed since are read.
+        tamzo::presets::ScannedDocuments documents (tamzo::presets::libraryRecordFile (manager, ".scanned-documents"));
+
         // Each reported asset becomes its row at once: the trees are not kept, so a scan holds one
         // document at a time however large the library.
         LaneFolders laneFolders (manager);
         auto index = std::make_shared<TamzoPresetManager::LibraryAssetIndex> (manager.buildLibraryAssetIndex (
             shouldCancel, onStartupIdentity, [this, &laneFolders] (Type type, const juce::File& file, const juce::ValueTree& tree)
-            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }));
+            { reportedAssets.push_back (rowOfReportedAsset (type, file, tree, laneFolders)); }, &documents));
         if (! index->complete)
             return {};
         takeFactoryRows();
         snapshot->libraryIndex = index;
 
-        if (! addUserPatches() || ! addReportedAssets() || ! addPresetMenuEntries())
+        if (! addUserPatches (documents) || ! addReportedAssets() || ! addPresetMenuEntries())
             return {};
 
         sortSnapshot (*snapshot);
+        documents.write();
         return snapshot;
     }
 
@@ -391,9 +397,9 @@ private:
         }
     }
 
-    // Every patch file under the user folder, hidden ones included. Each is parsed once; the preset
-    // menu finds the names of the parsed ones by path.
-    bool addUserPatches()
+    // Every patch file under the user folder, hidden ones included. Each is read once, or taken from
+    // the record; the preset menu finds the names of the parsed ones by path.
+    bool addUserPatches (tamzo::presets::ScannedDocuments& documents)
     {
         const auto folder = manager.getUserPresetDirectory (Type::Patch);
         if (! folder.isDirectory())
@@ -401,19 +407,22 @@ private:
 
         auto files = tamzo::files::listFiles (folder, { patchExtension });
         sortByPathIgnoringCase (files);
+        documents.readAhead (files, shouldCancel);
 
         for (const auto& file : files)
         {
             // The reader refuses anything but a regular file of a sane size, so nothing here can
-            // wait on a FIFO or a device named like a patch.
-            const auto stamp = tamzo::files::regularFileStamp (file);
-            const auto tree = tamzo::state::readStateTreeFile (file);
+            // wait on a FIFO or a device named like a patch. A row needs the root's ids and names
+            // and which voices the patch holds: the outline, not the whole tree.
+            std::optional<tamzo::files::FileStamp> stamp;
+            const auto tree = documents.outline (file, stamp);
             if (cancelled())
                 return false;
 
             // The links a save asks about, stamped before the read so that a later write shows.
             if (tree.isValid() && stamp.has_value())
-                manager.dependencyTracker.rememberPatch (file, *stamp, tamzo::presets::DependencyTracker::patchLinks (tree));
+                manager.dependencyTracker.rememberPatch (file, *stamp,
+                                                         tamzo::presets::DependencyTracker::patchLinks (tree));
 
             if (! tree.isValid() || ! tree.hasType (ids::root))
                 continue;

@@ -621,27 +621,24 @@ juce::ValueTree parseStateTree (const juce::String& text)
     return {};
 }
 
+template <size_t count>
+std::array<juce::Identifier, count> identifiersOf (const std::array<const char*, count>& keys)
+{
+    std::array<juce::Identifier, count> made;
+    for (size_t i = 0; i < count; ++i)
+        made[i] = keys[i];
+    return made;
+}
+
 const std::array<juce::Identifier, outlineRootKeys.size()>& outlineRootIdentifiers()
 {
-    static const auto identifiers = []
-    {
-        std::array<juce::Identifier, outlineRootKeys.size()> made;
-        for (size_t i = 0; i < made.size(); ++i)
-            made[i] = outlineRootKeys[i];
-        return made;
-    }();
+    static const auto identifiers = identifiersOf (outlineRootKeys);
     return identifiers;
 }
 
 const std::array<juce::Identifier, outlineChildKeys.size()>& outlineChildIdentifiers()
 {
-    static const auto identifiers = []
-    {
-        std::array<juce::Identifier, outlineChildKeys.size()> made;
-        for (size_t i = 0; i < made.size(); ++i)
-            made[i] = outlineChildKeys[i];
-        return made;
-    }();
+    static const auto identifiers = identifiersOf (outlineChildKeys);
     return identifiers;
 }
 

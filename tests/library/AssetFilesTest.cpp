@@ -1,6 +1,7 @@
 #include "library/AssetFiles.h"
 #include "library/DependencyIndex.h"
 #include "library/LibraryFiles.h"
+#include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/LibraryFixtures.h"
 
@@ -35,15 +36,7 @@ protected:
         return names;
     }
 
-    // Every name in a folder as the folder itself lists it: links (broken ones too) and hidden files.
-    static juce::StringArray entriesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
-            names.add (entry.path().filename().string());
-        names.sort (false);
-        return names;
-    }
+    static juce::StringArray entriesIn (const juce::File& folder) { return tamzo::test::entriesIn (folder); }
 
     static void touch (const juce::File& file)
     {

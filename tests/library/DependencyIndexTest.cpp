@@ -1,6 +1,7 @@
 #include "library/DependencyIndex.h"
 #include "processor/PluginProcessor.h"
 #include "ui/browser/PresetMetadataSnapshot.h"
+#include "support/FileFixtures.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
@@ -215,14 +216,7 @@ TEST_F (DependencyIndex, ChangesInAWatchedFolderShowInTheNextQuestion)
     };
     // As `cp -p` and `rsync -t` leave it: other bytes, the same size and times.
     const auto rewriteKeepingTimes = [] (const juce::File& file, const juce::String& text)
-    {
-        struct stat before {};
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
-        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-        ASSERT_EQ (file.getSize(), (juce::int64) before.st_size);
-        const timespec times[2] = { before.st_atim, before.st_mtim };
-        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    };
+    { tamzo::test::replaceKeepingSizeAndTimes (file, text); };
     const auto relinked = [] (const juce::File& file) { return file.loadFileAsString().replace ("user-kit-1", "user-kit-2"); };
     // A copy of `folder` whose library (at `library` inside it) holds one more patch.
     const auto copyWithPatch = [&] (const juce::File& folder, const juce::File& copy, const juce::String& library, const char* presetId)

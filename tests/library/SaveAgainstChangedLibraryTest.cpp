@@ -1,4 +1,5 @@
 #include "library/DependencyIndex.h"
+#include "support/FileFixtures.h"
 #include "support/LibraryFixtures.h"
 #include "ui/browser/PresetMetadataSnapshot.h"
 
@@ -34,15 +35,9 @@ public:
         return "<?xml version=\"1.0\"?>\n<PLOVEKState presetId=\"" + presetId + "\" linkedKitId=\"" + kitId + "\"/>\n";
     }
 
-    // Replaced by a file of the same size and times, as `rsync -t` and sync tools leave it.
     static void replaceKeepingSizeAndTimes (const juce::File& file, const juce::String& text)
     {
-        struct stat before {};
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
-        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-        ASSERT_EQ (file.getSize(), (juce::int64) before.st_size);
-        const timespec times[2] = { before.st_atim, before.st_mtim };
-        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+        tamzo::test::replaceKeepingSizeAndTimes (file, text);
     }
 
     // The bytes of every kit and drum file, by path.

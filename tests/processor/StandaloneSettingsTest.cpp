@@ -1,4 +1,5 @@
 #include "processor/StandaloneSettings.h"
+#include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
@@ -170,14 +171,6 @@ void fillLikeASession (juce::PropertySet& settings, int seed)
     settings.setValue ("windowX", 10 + seed);
 }
 
-juce::StringArray everyNameIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
-        names.add (entry.path().filename().string());
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST_F (StandaloneSettings, TheFileIsTheDocumentTheFrameworkWritesAndReadsBack)
@@ -259,7 +252,7 @@ TEST_F (StandaloneSettings, AWriteThatDoesNotReachTheDiskWholeLeavesTheEarlierFi
         juce::MemoryBlock after;
         ASSERT_TRUE (settings.loadFileAsData (after));
         EXPECT_TRUE (after == before) << "the earlier file keeps every byte";
-        EXPECT_EQ (everyNameIn (settings.getParentDirectory()).joinIntoString ("|"), "TAMZO.settings") << "no temporary file stays";
+        EXPECT_EQ (tamzo::test::entriesIn (settings.getParentDirectory()).joinIntoString ("|"), "TAMZO.settings") << "no temporary file stays";
         EXPECT_EQ (SettingsFile (settings, -1).getValue ("windowX"), "11") << "the next start reads the earlier settings";
 
         // With room again the same settings go in whole.
@@ -280,6 +273,6 @@ TEST_F (StandaloneSettings, LeftoversOfAnEarlierRunsWritesAreRemoved)
     ASSERT_TRUE (folder.getChildFile ("TAMZO_tempfolder.settings").createDirectory().wasOk());
 
     removeLeftoverTemporaryFiles (settings);
-    EXPECT_EQ (everyNameIn (folder).joinIntoString ("|"),
+    EXPECT_EQ (tamzo::test::entriesIn (folder).joinIntoString ("|"),
                ".Other.settings.0badf00d.tmp|Other_temp3f2a9c01.settings|TAMZO.settings|TAMZO.settings.unreadable|TAMZO_tempfolder.settings");
 }

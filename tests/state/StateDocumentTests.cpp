@@ -1,4 +1,5 @@
 #include "state/StateXml.h"
+#include "support/RefusedStateDocuments.h"
 #include "support/TestEnvironment.h"
 
 #include <filesystem>
@@ -72,41 +73,7 @@ TEST (StateDocument, DocumentsTheReaderTakesAlikeAreAccepted)
 
 TEST (StateDocument, DocumentsTheReaderWouldMisreadOrStopOnAreRefused)
 {
-    const char* const documents[] = {
-        "",
-        "   ",
-        "plain text",
-        "<",
-        "<PLOVEKState",
-        "<PLOVEKState presetName=\"unterminated/>",
-        "<PLOVEKState><Voice index=\"0\"></PLOVEKState",
-        "<PLOVEKState><Voice>",
-        "<!DOCTYPE s [<!ENTITY e \"<Voice index='8'/>\">]><PLOVEKState>&e;</PLOVEKState>",
-        "<!DOCTYPE s [<!ENTITY e \"&e;\">]><PLOVEKState presetName=\"&e;\"/>",
-        "<PLOVEKState presetName=\"&unknown;\"/>",
-        "<PLOVEKState>&skip</PLOVEKState>;<Voice/>",
-        "<PLOVEKState presetName=\"&#x;\"/>",
-        "<PLOVEKState presetName=\"&#x123456789;\"/>",
-        "<PLOVEKState presetName=\"&#12a;\"/>",
-        "<PLOVEKState presetName=\"&#x\"/>",
-        "<PLOVEKState><?pi?>text</PLOVEKState>",
-        "<PLOVEKState> <?pi?> text</PLOVEKState>",
-        "<1PLOVEKState/>",
-        "<PLOVEKState 1index=\"0\"/>",
-        "<PLOVEKState -a=\"0\"/>",
-        "< PLOVEKState/>",
-        "<PLOVEKState index=0/>",
-        "<PLOVEKState index/>",
-        "<PLOVEKState><!bad></PLOVEKState>",
-        "<PLOVEKState><![CDATA[open</PLOVEKState>",
-        "<!-- open <PLOVEKState/>",
-        "<?pi open <PLOVEKState/>",
-        "<PLOVEKState></",
-        // Binary data the conversion would allocate before decoding a byte of it.
-        "<PLOVEKState base64:other=\"-1.AAAA\"/>",
-        "<PLOVEKState><Voice base64:index=\"2000000000.A\"/></PLOVEKState>",
-        "<PLOVEKState><Lane><Step base64:=\"&#45;5.A\"/></Lane></PLOVEKState>",
-    };
+    const auto& documents = tamzo::test::refusedStateDocuments;
 
     for (auto* document : documents)
     {

@@ -1,4 +1,5 @@
 #include "state/StateXml.h"
+#include "support/RefusedStateDocuments.h"
 #include "support/TestEnvironment.h"
 
 #include <sys/stat.h>
@@ -73,33 +74,14 @@ TEST (StateOutline, DocumentsAreTakenAndRefusedAsTheFullReadTakesAndRefusesThem)
         "<PLOVEKState><voice index=\"3\"/><Voice><Voice index=\"8\"/></Voice><a:b index=\"x\"/><Caf\xc3\xa9 index=\"1\"/></PLOVEKState>",
         "<other presetName=\"not a state\"><Voice index=\"0\"/></other>",
         "<PLOVEKState><Lane></Other></PLOVEKState>",
-        // refused
-        "",
-        "   ",
-        "plain text",
-        "<",
-        "<PLOVEKState",
-        "<PLOVEKState presetName=\"unterminated/>",
-        "<PLOVEKState><Voice index=\"0\"></PLOVEKState",
-        "<PLOVEKState><Voice>",
-        "<!DOCTYPE s [<!ENTITY e \"<Voice index='8'/>\">]><PLOVEKState>&e;</PLOVEKState>",
-        "<PLOVEKState presetName=\"&unknown;\"/>",
-        "<PLOVEKState>&skip</PLOVEKState>;<Voice/>",
-        "<PLOVEKState presetName=\"&#x123456789;\"/>",
-        "<PLOVEKState presetName=\"&#12a;\"/>",
-        "<PLOVEKState><?pi?>text</PLOVEKState>",
-        "<1PLOVEKState/>",
-        "<PLOVEKState 1index=\"0\"/>",
-        "< PLOVEKState/>",
-        "<PLOVEKState index=0/>",
-        "<PLOVEKState><![CDATA[open</PLOVEKState>",
-        "<!-- open <PLOVEKState/>",
-        "<PLOVEKState></",
+        // refused, beside the documents every reader refuses
         "<PLOVEKState base64:other=\"-1.AAAA\" presetName=\"x\"/>",
         "<PLOVEKState base64:presetName=\" 99999999999.A\"/>",
     };
 
     for (auto* document : documents)
+        EXPECT_TRUE (readsAsTheFullTree (juce::String::fromUTF8 (document))) << document;
+    for (auto* document : tamzo::test::refusedStateDocuments)
         EXPECT_TRUE (readsAsTheFullTree (juce::String::fromUTF8 (document))) << document;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/sequencer/SequencerTestSupport.h"
 
 #include "ui/editor/PluginEditor.h"
+#include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "ui/sequencer/SequencerExport.h"
 
@@ -137,15 +138,7 @@ ex::StreamOpener losingTheLastBytes (size_t bytes)
     return [bytes] (const juce::File& file, int) { return std::make_unique<LosingFlushStream> (file, bytes); };
 }
 
-// Every name in a folder, hidden ones included.
-juce::StringArray entriesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : std::filesystem::directory_iterator (folder.getFullPathName().toStdString()))
-        names.add (entry.path().filename().string());
-    names.sort (false);
-    return names;
-}
+using tamzo::test::entriesIn;
 } // namespace
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "state/ContentHash.h"
 #include "state/StateInvariants.h"
+#include "state/StateOutlineCheck.h"
 #include "state/StateXml.h"
 
 namespace tamzo::test
@@ -50,7 +51,12 @@ std::string exerciseStateInput (PLOVEKAudioProcessor& processor, const void* dat
 
     // A preset file: its bytes decoded as a file's text is.
     const auto text = juce::String::createStringFromData (data, (int) size);
-    auto violation = prepareAndCheck (processor, tamzo::state::parseStateTree (text), "file");
+    const auto tree = tamzo::state::parseStateTree (text);
+    // The library scan reads the same files for their outline alone: it must take and refuse them alike.
+    if (const auto difference = tamzo::test::outlineDifference (tamzo::state::parseStateOutline (text), tree);
+        ! difference.empty())
+        return "file outline: " + difference;
+    auto violation = prepareAndCheck (processor, tree, "file");
     if (! violation.empty())
         return violation;
 

@@ -1,3 +1,4 @@
+#include "state/StateOutlineCheck.h"
 #include "state/StateXml.h"
 #include "support/RefusedStateDocuments.h"
 #include "support/TestEnvironment.h"
@@ -6,44 +7,13 @@
 
 namespace
 {
-using tamzo::state::outlineChildKeys;
-using tamzo::state::outlineRootKeys;
-
-// The whole tree cut down to what an outline holds, keeping the tree's own order of properties.
-template <typename Keys>
-juce::ValueTree keepOnly (const juce::ValueTree& tree, const Keys& keys)
-{
-    juce::ValueTree cut (tree.getType());
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto name = tree.getPropertyName (i);
-        for (const auto* key : keys)
-            if (name.toString() == key)
-                cut.setProperty (name, tree[name], nullptr);
-    }
-    return cut;
-}
-
-juce::ValueTree outlineOfTree (const juce::ValueTree& tree)
-{
-    if (! tree.isValid())
-        return {};
-
-    auto cut = keepOnly (tree, outlineRootKeys);
-    for (const auto& child : tree)
-        cut.appendChild (keepOnly (child, outlineChildKeys), nullptr);
-    return cut;
-}
 
 // Refused by both, or read by both to the same root and children.
 ::testing::AssertionResult readsAsTheFullTree (const juce::ValueTree& outline, const juce::ValueTree& full)
 {
-    if (outline.isValid() != full.isValid())
-        return ::testing::AssertionFailure() << (full.isValid() ? "refused, but the full read takes it"
-                                                                : "taken, but the full read refuses it");
-    if (full.isValid() && ! outline.isEquivalentTo (outlineOfTree (full)))
-        return ::testing::AssertionFailure() << "outline " << outline.toXmlString() << " against "
-                                             << outlineOfTree (full).toXmlString();
+    const auto difference = tamzo::test::outlineDifference (outline, full);
+    if (! difference.empty())
+        return ::testing::AssertionFailure() << difference;
     return ::testing::AssertionSuccess();
 }
 

@@ -1,5 +1,7 @@
 #include "library/PropertyList.h"
 
+#include "state/NumberText.h"
+
 #include "state/StateXml.h"
 
 #include <cmath>
@@ -148,7 +150,7 @@ bool parseReal (const juce::String& text, double& value)
     if (! p.isEmpty())
         return false;
 
-    value = text.getDoubleValue();
+    value = tamzo::state::textToDouble (text);
     return true;
 }
 

@@ -139,7 +139,7 @@ bool readNormalisedNumber (const juce::var& value, double& number)
 
     auto p = text.getCharPointer();
     const auto start = p;
-    number = juce::CharacterFunctions::readDoubleValue (p);
+    number = tamzo::state::readDouble (p);
     return p != start && p.isEmpty();
 }
 

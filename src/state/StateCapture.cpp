@@ -77,40 +77,6 @@ void appendSequencerSettings (juce::ValueTree& tree, int sequencerMode, double i
     tree.setProperty (ids::patternBars, patternBars, nullptr);
 }
 
-int varToInt (const juce::var& value) noexcept
-{
-    if (value.isDouble())
-    {
-        const auto d = (double) value;
-        if (std::isnan (d))
-            return 0;
-        return (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                   (double) std::numeric_limits<int>::max(), d);
-    }
-
-    if (value.isString())
-    {
-        const auto text = value.toString();
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-
-        std::uint32_t v = 0;
-        for (;;)
-        {
-            const auto c = p.getAndAdvance();
-            if (c < '0' || c > '9')
-                break;
-            v = v * 10u + (std::uint32_t) (c - '0');
-        }
-
-        return (int) (negative ? 0u - v : v);
-    }
-
-    return (int) value;
-}
-
 juce::ValueTree getOrCreateIndexedChild (juce::ValueTree& parent, const juce::Identifier& type, int index)
 {
     for (auto child : parent)

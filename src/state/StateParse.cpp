@@ -11,6 +11,8 @@
 namespace
 {
 namespace ids = StateTreeIds;
+using tamzo::state::varToBool;
+using tamzo::state::varToDouble;
 using tamzo::state::varToInt;
 
 // Readers of one key. Every one leaves the target as it is when the key is absent; a value that
@@ -21,7 +23,7 @@ bool readDouble (const juce::ValueTree& node, const juce::Identifier& key, doubl
     if (property == nullptr)
         return false;
 
-    const auto d = (double) *property;
+    const auto d = varToDouble (*property);
     if (std::isnan (d))
         return false;
 
@@ -66,7 +68,7 @@ void readFlag (const juce::ValueTree& node, const juce::Identifier& key, int& ta
 void readBool (const juce::ValueTree& node, const juce::Identifier& key, bool& target)
 {
     if (const auto* property = node.getPropertyPointer (key))
-        target = (bool) *property;
+        target = varToBool (*property);
 }
 
 void readString (const juce::ValueTree& node, const juce::Identifier& key, juce::String& target)
@@ -333,7 +335,7 @@ juce::Result PLOVEKAudioProcessor::prepareStateUpdate (const juce::ValueTree& tr
         if (readInt (tree, ids::patternBars, bars))
             update.pattern.patternBars = bars >= 2 ? 2 : 1;
         else
-            update.pattern.patternBars = (bool) tree.getProperty (ids::bar2Active, false) ? 2 : 1;
+            update.pattern.patternBars = varToBool (tree.getProperty (ids::bar2Active, false)) ? 2 : 1;
 
         update.masterVolume = masterVolume;
         readFloat (tree, ids::masterVolume, update.masterVolume);

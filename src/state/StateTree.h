@@ -1,16 +1,12 @@
 #pragma once
 
+#include "state/NumberText.h"
 #include "state/StateTypes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace tamzo::state
 {
-// A property value as int, by the framework's rules for every kind of value, but without the
-// overflow a huge or non-numeric double or a long digit string would cause: out-of-range
-// doubles saturate, NaN gives 0, digit strings wrap as 32-bit integers.
-int varToInt (const juce::var& value) noexcept;
-
 // The first child of `parent` of the given type whose int `index` equals `index` (a child
 // without `index` counts as -1). When there is none, a new child of that type carrying the
 // index is appended and returned.

@@ -154,6 +154,26 @@ TEST (PropertyList, NumbersCountAsThirtyTwoBitIntegersOnlyWhenTheyAreWholeAndFit
         EXPECT_EQ (only (read (xmlList (juce::String ("<dict><key>k</key>") + c.value + "</dict>"))).asInt32(), c.expected) << c.value;
 }
 
+TEST (PropertyList, RealsBeyondTheDoubleRangeReadAsInfinityOrZero)
+{
+    struct Case
+    {
+        juce::String value;
+        double expected;
+    };
+    const Case cases[] = {
+        { "1e999999999999", HUGE_VAL },
+        { "-1e999999999999", -HUGE_VAL },
+        { "1e-999999999999", 0.0 },
+        { "1" + juce::String::repeatedString ("0", 1018), HUGE_VAL },
+        { "1" + juce::String::repeatedString ("0", 1018) + "e-1018", 1.0 },
+        { "2.5e3", 2500.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (only (read (xmlList ("<dict><key>k</key><real>" + c.value + "</real></dict>"))).real, c.expected) << c.value.substring (0, 30);
+}
+
 TEST (PropertyList, MalformedXmlListsAreRefused)
 {
     const char* const bodies[] = {

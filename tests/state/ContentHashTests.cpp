@@ -131,6 +131,10 @@ TEST (ContentHash, VoiceNumbersReadAlikeFromTextAndMemory)
         { "", "s:" },
         { "nan", "s:nan" },
         { 1.0e300, nullptr },
+        // Beyond every float: kept as typed, never read as zero.
+        { "1e999999999999", "s:1e999999999999" },
+        { "1e-999999999999", "n:00000000" },
+        { "-1e-999999999999", "n:00000000" },
     };
 
     for (const auto& c : cases)

@@ -251,6 +251,40 @@ TEST_F (StateParseTest, OlderEightVoiceLayoutPutsItsLastSlotOnTheCrash)
     EXPECT_FLOAT_EQ (olderLanes.voiceStates[7].punch, 0.05f);
 }
 
+// Numbers far beyond any range, as a damaged or crafted document writes them, read as the nearest
+// value and then clamp like any other; an overflowing integer never wraps round to a small one.
+TEST_F (StateParseTest, NumbersBeyondEveryRangeReadAsTheirNearestValue)
+{
+    const auto huge = "1" + juce::String::repeatedString ("0", 1018);
+    struct Case
+    {
+        juce::String xml;
+        std::function<bool (const Update&)> holds;
+        const char* what;
+    };
+
+    const auto defaults = tamzo::makeDefaultVoiceStates();
+    const Case cases[] = {
+        { R"(<PLOVEKState internalTempoBpm="1e999999999999"/>)", [] (const Update& u) { return u.internalTempoBpm == 240.0; }, "long exponent" },
+        { R"(<PLOVEKState internalTempoBpm="-1e999999999999"/>)", [] (const Update& u) { return u.internalTempoBpm == 40.0; }, "long exponent, negative" },
+        { R"(<PLOVEKState internalTempoBpm="1e-999999999999"/>)", [] (const Update& u) { return u.internalTempoBpm == 40.0; }, "long negative exponent" },
+        { "<PLOVEKState internalTempoBpm=\"" + huge + "\"/>", [] (const Update& u) { return u.internalTempoBpm == 240.0; }, "long digit run" },
+        { R"(<PLOVEKState><Voice index="0" masterVolume="1e999999999999" masterPan="-1e999999999999"/></PLOVEKState>)",
+          [] (const Update& u) { return u.voiceStates[0].masterVolume == 1.0f && u.voiceStates[0].masterPan == 0.0f; }, "voice level" },
+        { R"(<PLOVEKState><Voice index="4294967296" masterVolume="0.125"/></PLOVEKState>)",
+          [&] (const Update& u) { return u.voiceStates[0].masterVolume == defaults[0].masterVolume; }, "voice index that wraps to 0" },
+        { R"(<PLOVEKState><Lane index="0" muted="4294967296"/><Lane index="1" solo="18446744073709551616"/></PLOVEKState>)",
+          [] (const Update& u) { return u.pattern.lanes[0].muted && u.pattern.lanes[1].solo; }, "flags that wrap to 0" },
+        { R"(<PLOVEKState><Lane index="0" activeLength="4294967297"/></PLOVEKState>)",
+          [] (const Update& u) { return u.pattern.lanes[0].activeLength == 56; }, "length that wraps to 1" },
+        { R"(<PLOVEKState bar2Active="4294967296"/>)", [] (const Update& u) { return u.pattern.patternBars == 2; }, "bar flag that wraps to 0" },
+        { R"(<PLOVEKState patternBars="-4294967294"/>)", [] (const Update& u) { return u.pattern.patternBars == 1; }, "bar count that wraps to 2" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (c.holds (prepare (c.xml.toRawUTF8()))) << c.what;
+}
+
 TEST_F (StateParseTest, LanesAndStepsAreClampedAndSettled)
 {
     const auto update = prepare (R"(<PLOVEKState>

@@ -2,6 +2,7 @@
 
 #include "library/PresetDocuments.h"
 #include "processor/PluginProcessor.h"
+#include "state/StateTree.h"
 #include "state/StateTreeIds.h"
 #include "ui/browser/PresetMetadataSnapshot.h"
 #include "ui/browser/PresetPreviewRequest.h"
@@ -37,7 +38,7 @@ juce::ValueTree withVoiceOnLane (const juce::ValueTree& live, juce::ValueTree vo
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         const auto child = tree.getChild (i);
-        if (child.hasType (StateTreeIds::voice) && (int) child.getProperty (StateTreeIds::index, -1) == lane)
+        if (child.hasType (StateTreeIds::voice) && tamzo::state::varToInt (child.getProperty (StateTreeIds::index, -1)) == lane)
             tree.removeChild (i, nullptr);
     }
     voice.setProperty (StateTreeIds::index, lane, nullptr);

@@ -33,7 +33,7 @@ bool takesTexture (int voice) { return tamzo::sound::isToneVoice (voice); }
 // A texture amount that would leave a new texture unheard.
 bool isSilentAmount (const juce::var& amount)
 {
-    const double value = amount;
+    const auto value = tamzo::state::varToDouble (amount);
     return value < 0.0 || juce::jmin (value, 1.0) <= 0.0001;
 }
 

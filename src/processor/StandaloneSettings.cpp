@@ -2,6 +2,7 @@
 
 #include "library/AssetFiles.h"
 #include "library/LibraryFiles.h"
+#include "state/NumberText.h"
 #include "state/StateXml.h"
 
 #include <sys/stat.h>
@@ -29,6 +30,82 @@ bool isDecodableBlob (const juce::String& text)
 }
 
 juce::Result unreadable (const juce::String& why) { return juce::Result::fail (why); }
+
+// What the wrapper and the device manager read as numbers: audio set-up figures, channel masks and
+// the window's place. Their readers wrap or overflow on long digit runs and exponents and parse a
+// channel mask in time that grows with the square of its length, so only text of the shape and the
+// size that real devices and screens give is let through.
+bool isWholeNumberWithin (const juce::String& text, juce::int64 lowest, juce::int64 highest)
+{
+    const auto trimmed = text.trim();
+    const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return false;
+    const auto value = tamzo::state::textToInt64 (trimmed);
+    return value >= lowest && value <= highest;
+}
+
+bool isNumberWithin (const juce::String& text, double lowest, double highest)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed.length() > SettingsFileLimits::maxNumberLength)
+        return false;
+    auto p = trimmed.getCharPointer();
+    const auto value = tamzo::state::readDouble (p);
+    return p.isEmpty() && value >= lowest && value <= highest;
+}
+
+bool isChannelMask (const juce::String& text)
+{
+    return text.length() <= SettingsFileLimits::maxChannels && text.containsOnly ("01");
+}
+
+juce::Result checkAudioSetup (const juce::XmlElement& setup)
+{
+    using Limits = SettingsFileLimits;
+    if (setup.hasAttribute ("audioDeviceRate")
+        && ! isNumberWithin (setup.getStringAttribute ("audioDeviceRate"), 0.0, Limits::maxSampleRate))
+        return unreadable ("its audio sample rate is not one any device runs at");
+    if (setup.hasAttribute ("audioDeviceBufferSize")
+        && ! isWholeNumberWithin (setup.getStringAttribute ("audioDeviceBufferSize"), 0, Limits::maxBufferSize))
+        return unreadable ("its audio buffer size is not one any device uses");
+    for (const auto* key : { "audioDeviceInChans", "audioDeviceOutChans" })
+        if (setup.hasAttribute (key) && ! isChannelMask (setup.getStringAttribute (key)))
+            return unreadable ("its audio channels are not ones any device has");
+    return juce::Result::ok();
+}
+
+juce::Result checkValue (const juce::XmlElement& value)
+{
+    using Limits = SettingsFileLimits;
+    const auto name = value.getStringAttribute ("name");
+    const auto text = value.getStringAttribute ("val");
+
+    if (name == "filterState" && ! isDecodableBlob (text))
+        return unreadable ("its saved session is damaged");
+
+    if ((name == "windowX" || name == "windowY") && text.trim().isNotEmpty() && ! isWholeNumberWithin (text, -Limits::maxWindowOffset, Limits::maxWindowOffset))
+        return unreadable ("its window position is far off any screen");
+
+    if (name == "shouldMuteInput" && text.isNotEmpty() && ! isWholeNumberWithin (text, -1, 1))
+        return unreadable ("its input setting is damaged");
+
+    if (name == "audioSetup")
+    {
+        // Kept as an element, or as its text in the value when written by hand.
+        if (const auto* setup = value.getFirstChildElement())
+            return checkAudioSetup (*setup);
+        if (text.isNotEmpty())
+        {
+            const auto setup = tamzo::state::parseStateXml (text);
+            if (setup == nullptr)
+                return unreadable ("its audio set-up is damaged");
+            return checkAudioSetup (*setup);
+        }
+    }
+
+    return juce::Result::ok();
+}
 
 // The names the framework's properties file gives its document and its values.
 const char* const documentTag = "PROPERTIES";
@@ -85,9 +162,8 @@ juce::Result checkSettingsFile (const juce::File& file)
         if (++values > SettingsFileLimits::maxValues)
             return unreadable ("it holds far more values than any settings file");
 
-        if (value->getStringAttribute ("name") == "filterState"
-            && ! isDecodableBlob (value->getStringAttribute ("val")))
-            return unreadable ("its saved session is damaged");
+        if (auto check = checkValue (*value); check.failed())
+            return check;
     }
 
     return juce::Result::ok();

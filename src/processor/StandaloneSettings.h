@@ -20,6 +20,14 @@ struct SettingsFileLimits
 {
     static constexpr juce::int64 maxBytes = 8 * 1024 * 1024;
     static constexpr int maxValues = 256;
+
+    // Numbers the wrapper and the device manager read, far beyond what real devices and screens
+    // give (rates up to 768 kHz, masks of a few dozen channels, a few screens side by side).
+    static constexpr double maxSampleRate = 10'000'000.0;
+    static constexpr juce::int64 maxBufferSize = 1 << 20;
+    static constexpr int maxChannels = 1024;
+    static constexpr juce::int64 maxWindowOffset = 1 << 16;
+    static constexpr int maxNumberLength = 64;
 };
 
 // Ok when there is no settings file or the wrapper can read the one there is; otherwise a failure

@@ -51,6 +51,14 @@ run_case() {
 run_case "negative session size" 'write_settings "-5.AAAAAAAA"' -f || failures=$((failures + 1))
 run_case "session size of 2^31" 'write_settings "2147483648.AAAAAAAA"' -f || failures=$((failures + 1))
 run_case "session size beyond its text" 'write_settings "100000.AAAAAAAA"' -f || failures=$((failures + 1))
+# Numbers the framework would take seconds over, or overflow on: the file goes aside before it reads them.
+write_values() {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n%s\n</PROPERTIES>\n' "$1" > "$(settings_file)"
+}
+run_case "channel mask of a million digits" \
+    'write_values "<VALUE name=\"audioSetup\"><DEVICESETUP audioDeviceOutChans=\"$(head -c 1000000 /dev/zero | tr "\0" 1)\"/></VALUE>"' -f \
+    || failures=$((failures + 1))
+run_case "window far off any screen" 'write_values "<VALUE name=\"windowX\" val=\"2147483000\"/>"' -f || failures=$((failures + 1))
 run_case "FIFO" 'mkfifo "$(settings_file)"' -p || failures=$((failures + 1))
 run_case "directory" 'mkdir "$(settings_file)"' -d || failures=$((failures + 1))
 run_case "not a settings document" 'head -c 4096 /dev/urandom > "$(settings_file)"' -f || failures=$((failures + 1))

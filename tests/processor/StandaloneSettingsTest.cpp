@@ -46,6 +46,12 @@ TEST_F (StandaloneSettings, FilesTheWrapperCannotReadAreTold)
         bool readable;
     };
     auto text = [] (juce::String content) { return [content] (const juce::File& f) { f.replaceWithText (content); }; };
+    auto audioSetup = [] (const juce::String& element) { return "<VALUE name=\"audioSetup\">" + element + "</VALUE>\n"; };
+    auto window = [] (const char* x, const char* y)
+    { return juce::String ("<VALUE name=\"windowX\" val=\"") + x + "\"/>\n<VALUE name=\"windowY\" val=\"" + y + "\"/>\n"; };
+    const char* const realDevice = "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\" audioInputDeviceName=\"\" "
+                                   "audioDeviceRate=\"44100.0\" audioDeviceBufferSize=\"512\" audioDeviceInChans=\"\" "
+                                   "audioDeviceOutChans=\"11111111111111111111111111111111\"/>";
 
     const Case cases[] = {
         { "no file", [] (const juce::File&) {}, true },
@@ -66,6 +72,22 @@ TEST_F (StandaloneSettings, FilesTheWrapperCannotReadAreTold)
         { "a file larger than any settings", [] (const juce::File& f) {
               f.replaceWithText (settingsDocument (""));
               std::filesystem::resize_file (f.getFullPathName().toStdString(), 64 * 1024 * 1024); }, false },
+        // Numbers as the device manager and the window write them, and ones they could not have.
+        { "a real audio set-up and window place", text (settingsDocument (audioSetup (realDevice) + window ("-1920", "2160")
+                                                                          + "<VALUE name=\"shouldMuteInput\" val=\"1\"/>\n")), true },
+        { "an audio set-up kept as text", text (settingsDocument ("<VALUE name=\"audioSetup\" val=\"" + juce::String (realDevice).replace ("<", "&lt;").replace ("\"", "&quot;") + "\"/>")), true },
+        { "a sample rate with a long exponent", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceRate=\"1e999999999999\"/>"))), false },
+        { "a sample rate beyond any device", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceRate=\"1e300\"/>"))), false },
+        { "a sample rate that is no number", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceRate=\"nan\"/>"))), false },
+        { "a buffer size of 2^32 + 512", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceBufferSize=\"4294967808\"/>"))), false },
+        { "a channel mask of a million digits", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceOutChans=\""
+                                                                                    + juce::String::repeatedString ("1", 1000000) + "\"/>"))), false },
+        { "a channel mask that is no mask", text (settingsDocument (audioSetup ("<DEVICESETUP audioDeviceInChans=\"12\"/>"))), false },
+        { "an audio set-up kept as damaged text", text (settingsDocument ("<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP\"/>")), false },
+        { "a window far off any screen", text (settingsDocument (window ("2147483000", "0"))), false },
+        { "a window far off any screen the other way", text (settingsDocument (window ("0", "-2147483000"))), false },
+        { "a window place of 2^32 + 10", text (settingsDocument (window ("4294967306", "10"))), false },
+        { "an input setting of 2^32", text (settingsDocument ("<VALUE name=\"shouldMuteInput\" val=\"4294967296\"/>")), false },
         { "a FIFO", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0600); }, false },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); }, false },
         { "a link to a device", [] (const juce::File& f) { juce::File ("/dev/zero").createSymbolicLink (f, true); }, false },

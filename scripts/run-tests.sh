@@ -28,6 +28,15 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE
 cmake --build "$fuzz_dir" -j "$(nproc)" --target tamzo_state_fuzzer tamzo_texture_fuzzer tamzo_plist_fuzzer tamzo_engine_tests
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# Numbers in files are read by the project's own bounded reader. The framework's number-reading
+# templates must not be compiled into the project's code: the framework's copy is built without the
+# undefined-behaviour checks, and the linker keeps one copy for every caller, so a copy of ours
+# would check some callers and not others.
+framework_readers='CharacterFunctions::(readDoubleValue|getDoubleValue|getIntValue)'
+ours="$(find "$fuzz_dir/CMakeFiles/TAMZO.dir/src" "$fuzz_dir"/tests/CMakeFiles/tamzo_*_fuzzer.dir -name '*.o' \
+        -exec sh -c 'nm -C "$1" 2>/dev/null | grep -Eq "$2" && echo "$1"' _ {} "$framework_readers" \;)"
+[ -z "$ours" ] || { echo "the framework's number readers are compiled into:"; echo "$ours"; exit 1; }
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # The voice, state and library suites once more in that build, where undefined behaviour (a shift
@@ -78,6 +87,7 @@ fuzz tamzo_state_fuzzer "${TAMZO_FUZZ_STATE_SECONDS:-60}" "$(largest_seed "$here
 fuzz tamzo_texture_fuzzer "${TAMZO_FUZZ_TEXTURE_SECONDS:-45}" "$(largest_seed "$work/texture-seeds")" "$work/texture-seeds"
 host_presets="$here/tests/library/fixtures/host-presets"
 python3 "$host_presets/make_fixtures.py" --real-size "$factory" "$work/host-preset-seeds"
-plist_seeds=("$host_presets/xml" "$host_presets/binary" "$host_presets/hostile" "$work/host-preset-seeds")
-fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$(largest_seed "${plist_seeds[@]}")" "${plist_seeds[@]}"
+plist_seeds=("$host_presets/xml" "$host_presets/binary" "$host_presets/hostile" "$here/tests/fuzz/plist-seeds" "$work/host-preset-seeds")
+fuzz tamzo_plist_fuzzer "${TAMZO_FUZZ_PLIST_SECONDS:-30}" "$(largest_seed "${plist_seeds[@]}")" "${plist_seeds[@]}" \
+    -dict="$here/tests/fuzz/plist.dict"
 echo "fuzzing: no crash, hang, leak or undefined behaviour found"

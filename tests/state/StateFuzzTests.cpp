@@ -33,6 +33,10 @@ const char* const tokens[] = {
     "&bogus;", "\"", "'", "<", ">", "/>", "=", " index=\"-3\"", " index=\"2147483648\"", " internalTempoBpm=\"nan\"",
     " patternBars=\"99999999999\"", "1e999", "-1e-999", "inf", "0x10", "\xc3\xa9", "\xff\xfe", "\xf0\x9f\x8e\xb5",
     " base64:=\"AA==\"", " base64:presetName=\"QUJD\"", "<!DOCTYPE x>", "\n", "\t",
+    // Numbers and sizes no real document states: long exponents and digit runs, overflowing flags,
+    // binary data claiming more than its text holds.
+    "e999999999999", "E-999999999999", "e+2147483648", "99999999999999999999999999999999999999999999",
+    " muted=\"4294967296\"", " masterVolume=\"1e999999999999\"", " base64:a=\"8388608.QUJD\"", " base64:b=\"99999999999.\"",
 };
 
 // Mostly small edits; cutting the document short is rare, since it always ends the document.

@@ -309,4 +309,52 @@ TEST_F (LibraryRecords, ADocumentBeyondWhatTheRecordHoldsIsReadAtEachStartAndThe
         EXPECT_EQ (takenAndRead(), std::make_pair (4, 2));
     EXPECT_TRUE (tamzo::files::regularFileStamp (record) == written) << "a start that learned nothing new leaves the record as it was";
 }
+
+// A record is the program's own file: whatever mode a damaged one was left with (none at all, which
+// the program cannot read at any start, or more than it gives), the next one gets what a new file
+// gets here, and a second name (a backup's hard link) does not stop it being written.
+TEST_F (LibraryRecords, ARecordIsWrittenWithTheModeOfANewFileWhateverTheOneItReplacesHad)
+{
+    const auto fresh = folder->getChildFile ("fresh");
+    const auto fd = ::open (fresh.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+    struct stat newFile {};
+    ASSERT_EQ (::stat (fresh.getFullPathName().toRawUTF8(), &newFile), 0);
+    fresh.deleteFile();
+
+    // Cut short: as little use to the program as one it may not read. Tests run as root, who reads
+    // any mode, so the content is what makes the scan write it anew.
+    const auto good = goodRecord();
+    const auto path = record.getFullPathName().toRawUTF8();
+    const bool mayGiveAway = ::geteuid() == 0;
+    for (const mode_t mode : { 0000u, 0200u, 0444u, 0666u, 0777u })
+    {
+        SCOPED_TRACE ("mode " + std::to_string (mode / 64) + std::to_string (mode / 8 % 8) + std::to_string (mode % 8));
+        ASSERT_TRUE (record.replaceWithData (good.getData(), good.getSize() / 2));
+        ASSERT_EQ (::chmod (path, mode), 0);
+        if (mayGiveAway)
+        {
+            ASSERT_EQ (::chown (path, 4321, 4322), 0);
+        }
+
+        EXPECT_EQ (takenAndRead(), std::make_pair (0, 4));
+        struct stat after {};
+        ASSERT_EQ (::lstat (path, &after), 0);
+        EXPECT_EQ (after.st_mode & 07777, newFile.st_mode & 07777);
+        EXPECT_EQ (after.st_uid, newFile.st_uid);
+        EXPECT_EQ (after.st_gid, newFile.st_gid);
+        EXPECT_EQ (takenAndRead(), std::make_pair (4, 0)) << "a whole record";
+    }
+
+    const auto otherName = folder->getChildFile ("backup of record");
+    ASSERT_TRUE (record.replaceWithData (good.getData(), good.getSize() / 2));
+    ASSERT_EQ (::link (path, otherName.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (takenAndRead(), std::make_pair (0, 4));
+    EXPECT_EQ (takenAndRead(), std::make_pair (4, 0));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (otherName.loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (good.getData(), good.getSize() / 2)) << "the other name keeps the old bytes";
+    otherName.deleteFile();
+}
 } // namespace

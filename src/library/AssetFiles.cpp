@@ -26,11 +26,11 @@ constexpr int maxLinkHops = 40;
 // in no extension a library scan lists. A name that is taken (a link included) is never opened.
 // When it is to replace a file it stays private to its owner until it takes that file's own
 // permissions just before the move: the bytes of a file the user made private are never readable
-// by others, not even while they are written. The open descriptor, or -1 when the folder takes no
-// new file.
-int createTemporarySibling (const juce::File& target, juce::File& temporary)
+// by others, not even while they are written. One that is to stay the program's own file takes the
+// mode of a new file from the start. The open descriptor, or -1 when the folder takes no new file.
+int createTemporarySibling (const juce::File& target, juce::File& temporary, bool keepsTargetsMode = true)
 {
-    const mode_t mode = target.exists() ? 0600 : 0644;
+    const mode_t mode = keepsTargetsMode && target.exists() ? 0600 : 0644;
     juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -135,9 +135,9 @@ bool takeOverWhatTheUserSet (const juce::File& temporary, const juce::File& dest
 
 // A few tries ride out another program holding the target for a moment. The rename replaces the
 // destination itself, which writeDestination has made the real file rather than a link to it.
-bool moveIntoPlace (const juce::File& temporary, const juce::File& destination)
+bool moveIntoPlace (const juce::File& temporary, const juce::File& destination, bool keepsWhatTheUserSet = true)
 {
-    if (! takeOverWhatTheUserSet (temporary, destination))
+    if (keepsWhatTheUserSet && ! takeOverWhatTheUserSet (temporary, destination))
         return false;
 
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -296,10 +296,21 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
 
 WriteFailure writeFileVerified (const juce::File& target,
                                 const std::function<bool (const juce::File& temporary)>& fill,
-                                const std::function<bool (const juce::File& temporary)>& holdsWhatWasMeant)
+                                const std::function<bool (const juce::File& temporary)>& holdsWhatWasMeant,
+                                FileOwner owner)
 {
+    // A program's record has nothing the user set to keep: a mode a damaged one was left with (none
+    // at all, say) would pass to every record after it, and a second name (a backup's hard link)
+    // would stop every later write, where it only needs to keep the old bytes.
+    const bool usersFile = owner == FileOwner::user;
+    const auto refused = [usersFile] (const juce::File& file)
+    {
+        const auto refusal = refusalOf (file);
+        return usersFile || refusal != Refusal::hasOtherNames ? refusal : Refusal::none;
+    };
+
     const auto destination = writeDestination (target);
-    switch (refusalOf (destination))
+    switch (refused (destination))
     {
         case Refusal::none: break;
         case Refusal::notAFile: return WriteFailure::targetIsFolder;
@@ -307,7 +318,7 @@ WriteFailure writeFileVerified (const juce::File& target,
     }
 
     juce::File temporary;
-    const auto created = createTemporarySibling (destination, temporary);
+    const auto created = createTemporarySibling (destination, temporary, usersFile);
     if (created < 0)
         return WriteFailure::noTemporary;
     ::close (created);
@@ -325,9 +336,9 @@ WriteFailure writeFileVerified (const juce::File& target,
         if (! synced || ! holdsWhatWasMeant (temporary))
             return WriteFailure::notAsMeant;
 
-        if (refusalOf (destination) == Refusal::hasOtherNames)
+        if (refused (destination) == Refusal::hasOtherNames)
             return WriteFailure::hasOtherNames;
-        return moveIntoPlace (temporary, destination) ? WriteFailure::none : WriteFailure::notMoved;
+        return moveIntoPlace (temporary, destination, usersFile) ? WriteFailure::none : WriteFailure::notMoved;
     }();
 
     temporary.deleteFile();

@@ -48,15 +48,24 @@ enum class WriteFailure
     hasOtherNames   // the destination has a second name (a hard link) that would keep the old bytes
 };
 
+// Whose file a write replaces.
+enum class FileOwner
+{
+    user,    // keeps the permissions, owner and group the user gave it, and a second name is not split off
+    program  // one of the program's own records: it gets what a new file gets, whatever a damaged
+             // one before it had, and a second name keeps the old bytes
+};
+
 // The general form of the writes above, for any file the program makes. `fill` writes the hidden,
 // empty temporary file beside the real destination that it is handed, through a stream of its own
 // that it closes before it returns. The file is then synced, `holdsWhatWasMeant` looks at the bytes
 // on disk, and only then is the file moved onto the destination. The temporary file is gone on every
-// return, and on any failure the destination keeps every byte it had. The moved file keeps the
+// return, and on any failure the destination keeps every byte it had. A user's file keeps the
 // permissions, owner and group of the file it replaces. The folder is not created.
 WriteFailure writeFileVerified (const juce::File& target,
                                 const std::function<bool (const juce::File& temporary)>& fill,
-                                const std::function<bool (const juce::File& temporary)>& holdsWhatWasMeant);
+                                const std::function<bool (const juce::File& temporary)>& holdsWhatWasMeant,
+                                FileOwner owner = FileOwner::user);
 
 // True when `file` holds exactly these bytes, no more and no fewer.
 bool fileHoldsExactly (const juce::File& file, const void* data, size_t size);

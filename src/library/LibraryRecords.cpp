@@ -40,7 +40,8 @@ bool writeLibraryRecord (const juce::File& file, const void* data, size_t size)
                    juce::FileOutputStream out (temporary);
                    return out.openedOk() && out.write (data, size) && (out.flush(), out.getStatus().wasOk());
                },
-               [data, size] (const juce::File& temporary) { return fileHoldsExactly (temporary, data, size); })
+               [data, size] (const juce::File& temporary) { return fileHoldsExactly (temporary, data, size); },
+               FileOwner::program)
            == WriteFailure::none;
 }
 } // namespace tamzo::presets

@@ -19,7 +19,9 @@ juce::File libraryRecordFile (const TamzoPresetManager& manager, const juce::Str
 std::optional<juce::MemoryBlock> readLibraryRecord (const juce::File& file, juce::int64 largest);
 
 // Puts a record in place whole, with the verified write. A link standing in its place is taken away
-// first, never written through: the record is the program's, the file behind a link may not be. A
-// record that cannot be written costs only work at the next start, so false is all a caller hears.
+// first, never written through: the record is the program's, the file behind a link may not be. For
+// the same reason it gets the mode a new file gets, never the one of the record it replaces (one
+// the program cannot read would be read at no start again). A record that cannot be written costs
+// only work at the next start, so false is all a caller hears.
 bool writeLibraryRecord (const juce::File& file, const void* data, size_t size);
 } // namespace tamzo::presets

@@ -191,7 +191,13 @@ bool couldBeAnOldName (const juce::String& name, int stemLength)
 class CheckedPatchRecord
 {
 public:
-    explicit CheckedPatchRecord (juce::File recordFile) : file (std::move (recordFile))
+    explicit CheckedPatchRecord (juce::File recordFile) : file (std::move (recordFile)) {}
+
+    // Marks the patches the record holds with the stamps they have now, and counts its entries. What
+    // is kept while the record is read is the listing's, so however many lines the record holds,
+    // nothing beyond its bytes is made for them. A line that is not a stamp makes the record as
+    // good as none.
+    void markChecked (std::vector<PatchFile>& patches)
     {
         constexpr juce::int64 largestRecord = 64 << 20;
         const auto data = tamzo::presets::readLibraryRecord (file, largestRecord);
@@ -201,21 +207,36 @@ public:
         if (takeLine (rest).value_or (std::string_view()) != std::string_view (header()).substr (0, header().size() - 1))
             return;
 
+        // One file may be listed under several names (hard links).
+        std::unordered_multimap<FileKey, size_t, FileKeyHash> listed;
+        listed.reserve (patches.size());
+        for (size_t i = 0; i < patches.size(); ++i)
+            listed.emplace (FileKey { patches[i].stamp.device, patches[i].stamp.inode }, i);
+
+        std::vector<bool> held (patches.size());
+        size_t entries = 0;
         while (const auto line = takeLine (rest))
         {
             tamzo::files::FileStamp stamp;
             std::string_view fields (*line);
-            if (readNumber (fields, stamp.size) && readNumber (fields, stamp.modifiedNanoseconds)
-                && readNumber (fields, stamp.changedNanoseconds) && readNumber (fields, stamp.inode)
-                && readNumber (fields, stamp.device) && fields.empty())
-                checked.emplace (FileKey { stamp.device, stamp.inode }, stamp);
-        }
-    }
+            if (! (readNumber (fields, stamp.size) && readNumber (fields, stamp.modifiedNanoseconds)
+                   && readNumber (fields, stamp.changedNanoseconds) && readNumber (fields, stamp.inode)
+                   && readNumber (fields, stamp.device) && fields.empty()))
+                return;
 
-    bool holdsUnchanged (const tamzo::files::FileStamp& stamp) const
-    {
-        const auto found = checked.find ({ stamp.device, stamp.inode });
-        return found != checked.end() && found->second == stamp;
+            ++entries;
+            const auto [first, last] = listed.equal_range ({ stamp.device, stamp.inode });
+            for (auto found = first; found != last; ++found)
+                if (patches[found->second].stamp == stamp)
+                    held[found->second] = true;
+        }
+        if (! rest.empty())
+            return;
+
+        numRecorded = entries;
+        for (size_t i = 0; i < patches.size(); ++i)
+            if (held[i])
+                patches[i].storedNameRead = patches[i].checkedBefore = true;
     }
 
     // Writes the patches found clean in this run (every one read, those it wrote with their new
@@ -236,7 +257,7 @@ public:
                 complete = complete && patch.checkedBefore;
             }
         }
-        if (complete && checked.size() <= 2 * entries + 64)
+        if (complete && numRecorded <= 2 * entries + 64)
             return;
 
         auto text = header();
@@ -296,7 +317,7 @@ private:
     }
 
     juce::File file;
-    std::unordered_map<FileKey, tamzo::files::FileStamp, FileKeyHash> checked;
+    size_t numRecorded = 0;
 };
 } // namespace
 
@@ -355,7 +376,7 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
     if (! isFolder (patchDir))
         return juce::Result::ok();
 
-    const CheckedPatchRecord record (tamzo::presets::libraryRecordFile (*this, ".checked-patch-names"));
+    CheckedPatchRecord record (tamzo::presets::libraryRecordFile (*this, ".checked-patch-names"));
 
     auto listed = tamzo::files::listFilesWithStamps (patchDir, { ".tamzopreset" });
     std::vector<PatchFile> patches;
@@ -368,11 +389,10 @@ juce::Result TamzoPresetManager::migrateNamedUserFullPresets() const
                                  ? keyOf (dot > 0 ? name.substring (0, dot) : name)
                                  : juce::String();
         patches.push_back ({ std::move (file), stamp, nameKey, {}, false, ! name.startsWithChar ('.') });
-
-        // Read before and found to carry no old name: unless written since, it still carries none.
-        if (record.holdsUnchanged (stamp))
-            patches.back().storedNameRead = patches.back().checkedBefore = true;
     }
+
+    // Read before and found to carry no old name: unless written since, it still carries none.
+    record.markChecked (patches);
 
     // What the renaming writes, with the stamps it leaves; not among the sources of later rows.
     std::vector<PatchFile> writtenPatches;

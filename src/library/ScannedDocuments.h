@@ -7,6 +7,7 @@
 #include <functional>
 #include <unordered_map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tamzo::presets
@@ -17,7 +18,9 @@ namespace tamzo::presets
 // exactly the stamp it had before it was read (device, inode, size, modification and change time):
 // a file written, replaced, moved or restored since is read again. A record that is missing,
 // damaged, cut short, of another version, or not a file of its own is as good as an empty one, and
-// the next complete scan writes it anew.
+// the next complete scan writes it anew. So is one that states a count or a length beyond what a
+// real entry holds: every field is checked before anything is made of it, and an entry's outline is
+// made only when the scan takes it, so the record never costs more than the library it stands for.
 //
 // Threads: one scan owns one object.
 class ScannedDocuments
@@ -25,6 +28,9 @@ class ScannedDocuments
 public:
     // Reads the record, when there is one to trust.
     explicit ScannedDocuments (juce::File recordFile);
+
+    ScannedDocuments (const ScannedDocuments&) = delete;
+    ScannedDocuments& operator= (const ScannedDocuments&) = delete;
 
     // The outline of `file` (tamzo::state::readStateOutlineFile), from the record when the file's
     // stamp is the one recorded, else read now. `stamp` receives the stamp the outline goes with,
@@ -39,7 +45,9 @@ public:
     // True when the record holds `file` with this stamp.
     bool holds (const juce::File& file, const std::optional<tamzo::files::FileStamp>& stamp) const;
 
-    // An outline the scan read itself, from a text it read after taking `stamp`.
+    // An outline the scan read itself, from a text it read after taking `stamp`. One beyond what the
+    // record holds (far more children, or longer names, than any document the program writes) is not
+    // kept: its document is read again at each start.
     void keep (const juce::File& file, const std::optional<tamzo::files::FileStamp>& stamp, const juce::ValueTree& outline);
 
     // Writes what this scan learned over the record, when that differs from what the record held.
@@ -57,11 +65,21 @@ private:
         juce::ValueTree outline;   // invalid: refused
     };
 
+    // An entry of the record, its outline still in the record's bytes.
+    struct Recorded
+    {
+        tamzo::files::FileStamp stamp;
+        const char* outline;
+    };
+
     bool load();
+    juce::ValueTree outlineOf (const Recorded& entry);
 
     juce::File file;
     juce::int64 startedNanoseconds = 0;
-    std::unordered_map<juce::String, Entry> recorded;      // by full path
+    juce::MemoryBlock recordBytes;
+    std::unordered_map<std::string_view, Recorded> recorded;           // by full path, in recordBytes
+    std::unordered_map<std::string_view, juce::Identifier> typeNames;  // in recordBytes
     std::unordered_map<juce::String, Entry> learned;       // what this scan asked for, by full path
     std::unordered_map<juce::String, Entry> readAlready;   // read ahead, by full path
     bool changed = false;

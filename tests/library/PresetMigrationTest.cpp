@@ -1,4 +1,5 @@
 #include "library/TamzoPresetManager.h"
+#include "support/AllocationCounter.h"
 #include "support/PresetFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -254,5 +255,56 @@ TEST_F (PresetMigration, HiddenFilesAreNotMigrated)
     makeProcessor();
     EXPECT_TRUE (hidden.existsAsFile());
     EXPECT_FALSE (patchFolder().getChildFile ("PHAT AND NASTY/ZERO.tamzopreset").exists());
+}
+
+// The record of checked patches is read against the listing: a line that is not a stamp makes it as
+// good as none, and lines for files that are not there cost no more than their bytes.
+TEST_F (PresetMigration, ACheckedPatchRecordIsTakenWholeOrNotAtAll)
+{
+    writePatch ("Mine/kept.tamzopreset", makePatchXml ("ABCDE"));
+    writePatch ("Mine/also kept.tamzopreset", makePatchXml ("Also mine"));
+    const auto processor = makeProcessor();
+    const auto good = checkedPatchRecord().loadFileAsString();
+    ASSERT_TRUE (good.endsWith ("\n"));
+    ASSERT_EQ (juce::StringArray::fromLines (good.trimEnd()).size(), 3);
+
+    std::string gone;
+    for (int i = 1; i <= 1'000'000; ++i)
+        gone += "0 0 0 " + std::to_string (i) + " 1\n";
+
+    const struct
+    {
+        const char* what;
+        juce::String record;
+    } cases[] = {
+        { "as the program wrote it", good },
+        { "with a line that is not a stamp", good + "12 x y\n" },
+        { "with a line cut short", good + "12 13" },
+        { "with a million entries of files that are gone", good + juce::String (gone) },
+    };
+
+    // The renaming alone, on this thread, where its allocations are counted.
+    long long asWritten = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (checkedPatchRecord().replaceWithText (c.record, false, false, "\n"));
+        long long allocated = 0;
+        {
+            tamzo::test::ScopedAllocationCounter counter;
+            ASSERT_TRUE (processor->presetManager->migrateNamedUserFullPresets().wasOk());
+            allocated = counter.bytesAllocated();
+        }
+        EXPECT_EQ (checkedPatchRecord().loadFileAsString(), good) << "a record not taken is written anew";
+
+        if (c.record == good)
+        {
+            asWritten = allocated;
+        }
+        else if (tamzo::test::ScopedAllocationCounter::isAvailable())
+        {
+            EXPECT_LT (allocated - asWritten, 3 * (long long) (c.record.length() - good.length()) + (4 << 20));
+        }
+    }
 }
 } // namespace

@@ -17,16 +17,7 @@ namespace
 // decodes a single character: the size must be one the text after it can really fill.
 bool isDecodableBlob (const juce::String& text)
 {
-    const auto dot = text.indexOfChar ('.');
-    if (dot <= 0 || dot > 10)
-        return false;
-
-    const auto size = text.substring (0, dot);
-    if (! size.containsOnly ("0123456789"))
-        return false;
-
-    const auto encodedLength = (juce::int64) text.length() - dot - 1;
-    return size.getLargeIntValue() <= encodedLength * 6 / 8 + 3;
+    return tamzo::state::binaryClaimFitsItsText (text);
 }
 
 juce::Result unreadable (const juce::String& why) { return juce::Result::fail (why); }

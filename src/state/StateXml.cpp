@@ -199,9 +199,8 @@ private:
     std::vector<Element> children;
 };
 
-// The framework turns an attribute named "base64:..." into binary data of the size its value names
-// before a '.', allocated before a byte is decoded: a negative or huge size would throw or take the
-// memory. No real document holds more than its own size.
+// The framework turns an attribute named "base64:..." into binary data of the size its value
+// claims (binaryClaimFitsItsText).
 bool isBinaryMarker (CharPointer nameStart, CharPointer nameEnd)
 {
     constexpr std::string_view marker ("base64:");
@@ -209,14 +208,13 @@ bool isBinaryMarker (CharPointer nameStart, CharPointer nameEnd)
     return length >= marker.size() && std::string_view (nameStart.getAddress(), marker.size()) == marker;
 }
 
+// Without a '.' the conversion reads no size and keeps the value as text. A claim that fits its
+// text claims at most three quarters of it, and no two values share text, so a whole document's
+// binary data stays below its own size however many claims it makes.
 bool hasSaneBinarySize (CharPointer quotedValue)
 {
     const auto value = decodeQuoted (quotedValue);
-    const auto dot = value.indexOfChar ('.');
-    if (dot < 0)
-        return true;
-    const auto size = value.substring (0, dot).getIntValue();
-    return size >= 0 && (std::size_t) size <= StateDocumentLimits::maxTextBytes;
+    return ! value.containsChar ('.') || binaryClaimFitsItsText (value);
 }
 
 // As the framework judges white space, without asking the C library about printable ASCII, which
@@ -555,6 +553,30 @@ void removeWhatATreeCannotHold (juce::XmlElement& element)
         removeWhatATreeCannotHold (*child);
 }
 } // namespace
+
+bool binaryClaimFitsItsText (juce::StringRef text)
+{
+    const auto dot = juce::CharacterFunctions::find (text.text, (juce::juce_wchar) '.');
+    if (dot.isEmpty())
+        return false;
+
+    // Every character after the '.' fills six bits at most; the decoder skips some without a bit.
+    const auto capacity = (std::uint64_t) (dot + 1).length() * 6 / 8;
+
+    // Stops as soon as the size passes what the text can fill, so a run of digits cannot overflow.
+    std::uint64_t size = 0;
+    int digits = 0;
+    for (auto p = text.text; p != dot; ++p, ++digits)
+    {
+        const auto c = *p;
+        if (c < '0' || c > '9')
+            return false;
+        size = size * 10 + (std::uint64_t) (c - '0');
+        if (size > capacity)
+            return false;
+    }
+    return digits > 0;
+}
 
 bool isAcceptableStateDocument (const juce::String& text)
 {

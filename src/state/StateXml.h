@@ -46,6 +46,12 @@ struct StateTextLimits
     static constexpr int maxPathLength = 1024;
 };
 
+// Binary data is written "<size>.<base64>", and the framework allocates the size it reads before it
+// decodes a character (a negative or huge one throws or takes the memory). True when the size is
+// written in decimal digits alone and the text after the first '.' can fill it, four characters to
+// three bytes, as every size the framework writes can: then no claim costs more than its own text.
+bool binaryClaimFitsItsText (juce::StringRef text);
+
 // True when `text` is a document that the XML reader can take within the limits above.
 bool isAcceptableStateDocument (const juce::String& text);
 

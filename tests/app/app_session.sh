@@ -8,6 +8,15 @@ use_temporary_home() {
     mkdir -p "$XDG_CONFIG_HOME"
 }
 
+# beside_design_folder FOLDER APP: prints the path of a link to APP (a copy where no link can be made)
+# in FOLDER/app. The application looks for designer files from its own folder upwards, so there it
+# finds FOLDER/design/UI.
+beside_design_folder() {
+    mkdir -p "$1/app" || return 1
+    ln -f "$2" "$1/app/" 2>/dev/null || cp "$2" "$1/app/" || return 1
+    echo "$1/app/$(basename "$2")"
+}
+
 # on_own_display COMMAND [ARGS...]: runs the command on a virtual display of its own. The server picks
 # a free display number itself and reports it once it takes connections, so displays started at the
 # same moment by tests side by side never coincide, as numbers guessed from lock files can. The

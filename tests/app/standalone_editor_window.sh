@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real window: the standalone application on a virtual display, in a working folder whose
+# The real window: the standalone application on a virtual display, run from a folder beside whose
 # "design/UI" replaces the unselected pad image by one solid colour, so the pads show on a screenshot
 # where the layout puts them. A click on a pad moves the selection there. Leaves its screenshots
 # beside the build.
@@ -12,6 +12,7 @@ use_temporary_home
 work="$TAMZO_TEST_HOME/work"
 mkdir -p "$work/design/UI"
 convert -size 234x240 xc:'#ff00ff' "$work/design/UI/drum-pad.png"
+app="$(beside_design_folder "$work" "$app")" || exit 1
 cd "$work"
 
 with_app_window "$app" '

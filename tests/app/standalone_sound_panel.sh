@@ -15,6 +15,7 @@ use_temporary_home
 work="$TAMZO_TEST_HOME/work"
 mkdir -p "$work/design/UI"
 convert -size 234x240 xc:'#ff00ff' "$work/design/UI/drum-pad.png"
+app="$(beside_design_folder "$work" "$app")" || exit 1
 cd "$work"
 
 with_app_window "$app" '

@@ -151,6 +151,52 @@ TEST (StateDocument, TextNodesAndReferencesAreCountedAndFloodsRefused)
     }
 }
 
+TEST (StateDocument, ABinarySizeMustFitTheTextThatCarriesIt)
+{
+    // Four characters carry three bytes; the size is read from the value as the reader decodes it.
+    const struct
+    {
+        const char* claim;
+        bool taken;
+        int bytes;  // the data the tree holds when taken, or -1 for a value kept as text
+    } cases[] = {
+        { "3.QUJD", true, 3 },
+        { "4.QUJD", false, 0 },
+        { "0.", true, 0 },
+        { "6.QUJD&#65;&#x41;AA", true, 6 },
+        { "&#51;.QUJD", true, 3 },
+        { "0000000000000000000000000003.QUJD", true, 3 },
+        { "99999999999999999999999999999999.QUJD", false, 0 },
+        { "4294967299.QUJD", false, 0 },
+        { "8388608.A", false, 0 },
+        { "-1.QUJD", false, 0 },
+        { "+3.QUJD", false, 0 },
+        { " 3.QUJD", false, 0 },
+        { "3 .QUJD", false, 0 },
+        { "3x.QUJD", false, 0 },
+        { ".QUJD", false, 0 },
+        { "QUJD", true, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto document = juce::String ("<PLOVEKState base64:presetName=\"") + c.claim + "\" presetId=\"p\"/>";
+        const auto tree = tamzo::state::parseStateTree (document);
+        const auto outline = tamzo::state::parseStateOutline (document);
+        EXPECT_EQ (tree.isValid(), c.taken) << c.claim;
+        EXPECT_EQ (outline.isValid(), c.taken) << c.claim;
+        if (! c.taken)
+            continue;
+
+        for (const auto& read : { tree, outline })
+        {
+            const auto* data = read["presetName"].getBinaryData();
+            EXPECT_EQ (data != nullptr ? (int) data->getSize() : -1, c.bytes) << c.claim;
+            EXPECT_EQ (read["presetId"].toString(), "p") << c.claim;
+        }
+    }
+}
+
 TEST (StateDocument, TextAndUnnamedBinaryAttributesAreLeftOutOfTheTree)
 {
     const auto tree = tamzo::state::parseStateTree (

@@ -1,5 +1,6 @@
 #include "state/StateOutlineCheck.h"
 #include "state/StateXml.h"
+#include "support/AllocationCounter.h"
 #include "support/RefusedStateDocuments.h"
 #include "support/TestEnvironment.h"
 
@@ -79,6 +80,52 @@ TEST (StateOutline, TheLimitsOfTheFullReadHold)
     juce::String flood ("<PLOVEKState presetName=\"");
     flood << juce::String::repeatedString ("&amp;", 20000) << "\"/>";
     EXPECT_FALSE (tamzo::state::parseStateOutline (flood).isValid());
+}
+
+// A library scan reads many documents at once; none may cost more than a few times its own bytes,
+// whatever sizes its binary data claims.
+TEST (StateOutline, BinaryClaimsCostAtMostASmallMultipleOfTheDocument)
+{
+    if (! tamzo::test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    const auto payload = juce::String::repeatedString ("QUJD", 1000);  // carries 3000 bytes
+    juce::String claims ("<PLOVEKState"), fittingClaims ("<PLOVEKState"), lanes ("<PLOVEKState>"), fittingLanes ("<PLOVEKState>");
+    for (int i = 0; i < 100; ++i)
+    {
+        claims << " base64:a" << i << "=\"8388608.\"";
+        fittingClaims << " base64:a" << i << "=\"3000." << payload << "\"";
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        lanes << "<Lane base64:index=\"8388608.\"/>";
+        fittingLanes << "<Lane base64:index=\"3000." << payload << "\"/>";
+    }
+    claims << "/>";
+    fittingClaims << "/>";
+    lanes << "</PLOVEKState>";
+    fittingLanes << "</PLOVEKState>";
+
+    const auto bytesAllocatedBy = [] (auto&& read)
+    {
+        tamzo::test::ScopedAllocationCounter counter;
+        read();
+        return counter.bytesAllocated();
+    };
+
+    constexpr long long multiple = 8;
+    for (const auto* document : { &claims, &fittingClaims, &lanes, &fittingLanes })
+    {
+        const auto size = (long long) document->getNumBytesAsUTF8();
+        const auto whole = bytesAllocatedBy ([&] { tamzo::state::parseStateTree (*document); });
+        const auto outline = bytesAllocatedBy ([&] { tamzo::state::parseStateOutline (*document); });
+        EXPECT_LE (whole, multiple * size) << "read whole: " << document->substring (0, 60);
+        EXPECT_LE (outline, multiple * size) << "as an outline: " << document->substring (0, 60);
+        EXPECT_TRUE (readsAsTheFullTree (*document)) << document->substring (0, 60);
+    }
+
+    EXPECT_TRUE (tamzo::state::parseStateTree (fittingLanes).isValid());
+    EXPECT_TRUE (tamzo::state::parseStateOutline (fittingClaims).isValid());
 }
 
 // Every small damage to a real document, as a copy or a crash leaves it, is judged alike.

@@ -38,5 +38,7 @@ inline constexpr const char* refusedStateDocuments[] = {
     "<PLOVEKState base64:other=\"-1.AAAA\"/>",
     "<PLOVEKState><Voice base64:index=\"2000000000.A\"/></PLOVEKState>",
     "<PLOVEKState><Lane><Step base64:=\"&#45;5.A\"/></Lane></PLOVEKState>",
+    "<PLOVEKState base64:presetName=\"4.QUJD\"/>",
+    "<PLOVEKState><Lane base64:index=\"99999999999999999999999999.A\"/></PLOVEKState>",
 };
 } // namespace tamzo::test

@@ -3,7 +3,6 @@
 #include "ui/editor/PromptPanelPainter.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
-#include "ui/kit/UiAssets.h"
 
 #include <cmath>
 
@@ -25,13 +24,6 @@ juce::Font bold (float height) { return TamzoFonts::fontFromTypeface (TamzoFonts
 
 // A percentage as the overlay shows it: halves go to the even neighbour.
 juce::String percentText (float amount) { return juce::String ((int) std::nearbyint (amount * 100.0f)) + "%"; }
-
-void useSliderArt (MasterVolumeSliderComponent& slider)
-{
-    slider.backgroundImage = tamzo::ui::loadUiImage ("slider-swing-bg.png");
-    slider.useEndCapSlicing = true;
-    slider.endCapSourceWidth = 8;
-}
 } // namespace
 
 const std::array<const char*, DynamicModeOverlay::numRows> DynamicModeOverlay::rowNames {
@@ -65,7 +57,6 @@ DynamicModeOverlay::DynamicModeOverlay()
                          &overallValueLabel })
         addAndMakeVisible (label);
 
-    useSliderArt (overallSlider);
     overallSlider.onValueChange = [this] (float value) { editOverall (value); };
     addAndMakeVisible (overallSlider);
 
@@ -76,7 +67,6 @@ DynamicModeOverlay::DynamicModeOverlay()
         auto& slider = rowSliders[(size_t) row];
         styleText (name, rowNames[(size_t) row], textGrey, TamzoFonts::regular (12.0f), juce::Justification::centredLeft);
         styleText (value, {}, valueGreen, TamzoFonts::regular (12.0f), juce::Justification::centredRight);
-        useSliderArt (slider);
         slider.hasFillColour = true;
         slider.fillColour = juce::Colour (0xff8a8a8a);
         slider.setAlpha (0.75f);

@@ -229,7 +229,6 @@ void PLOVEKAudioProcessorEditor::configureChildren()
 
     swingTitle.setAsset ("title-time-swing-bold.svg", 7.0f);
 
-    swingSlider.backgroundImage = tamzo::ui::loadUiImage ("slider-swing-bg.png");
     swingSlider.setValue (readClamped (audioProcessor, audioProcessor.swing));
     swingSlider.onValueChange = [this] (float value) { setSwingFromSlider (value); };
 

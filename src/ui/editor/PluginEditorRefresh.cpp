@@ -99,10 +99,7 @@ void PLOVEKAudioProcessorEditor::refreshHeaderFromProcessor()
     }
     const auto fieldText = hosted ? juce::String ("HOST")
                                   : (juce::String (signature.numerator) + "/" + juce::String (signature.denominator)).trim();
-    const auto fieldAsset = hosted ? juce::String()
-                                   : ("label-time-sig-" + juce::String (signature.numerator) + "-" + juce::String (signature.denominator)
-                                      + ".svg")
-                                         .trim();
+    const auto fieldAsset = hosted ? juce::String() : SoundsMenuLookAndFeel::timeSignatureAssetName (fieldText);
     if (field.text != fieldText || field.svgAsset != fieldAsset)
     {
         field.text = fieldText;

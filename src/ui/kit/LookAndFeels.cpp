@@ -147,7 +147,10 @@ juce::String SoundsMenuLookAndFeel::timeSignatureAssetName (const juce::String& 
     const auto trimmed = itemText.trim();
     if (! trimmed.containsChar ('/') || trimmed.isEmpty())
         return {};
-    return "label-time-sig-" + trimmed.replaceCharacter ('/', '-').toLowerCase() + ".svg";
+    // Never looked for on disk: any item with a slash would name a file there (a preset "A/B" too).
+    const auto name = "label-time-sig-" + trimmed.replaceCharacter ('/', '-').toLowerCase() + ".svg";
+    int size = 0;
+    return getBundledUiAssetData (name.toRawUTF8(), size) != nullptr ? name : juce::String();
 }
 
 void SoundsMenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,

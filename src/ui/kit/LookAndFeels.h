@@ -46,7 +46,8 @@ public:
     // An item's width for a text of that measured width in the menu font.
     int itemWidthForTextWidth (float textWidth) const;
 
-    // The lettering asset of a time-signature item ("4/4" -> "label-time-sig-4-4.svg"), empty for others.
+    // The lettering asset of a time-signature item ("4/4" -> "label-time-sig-4-4.svg"), empty for others
+    // and for a metre the app carries no lettering of (which is written as text).
     static juce::String timeSignatureAssetName (const juce::String& itemText);
 
     int minimumItemWidth = 155;

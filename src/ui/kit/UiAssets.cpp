@@ -20,7 +20,7 @@ namespace tamzo::ui
 {
 namespace
 {
-// Ten folders from each start: the start itself and nine ancestors.
+// Ten folders: the application's own and nine ancestors.
 constexpr int overrideSearchDepth = 10;
 
 struct CachedSvgDrawable
@@ -72,25 +72,22 @@ std::unique_ptr<juce::Drawable> parseDrawable (const void* data, size_t size)
 }
 } // namespace
 
-juce::File findUiAssetFileFrom (const char* fileName, const juce::File& applicationFolder,
-                                const juce::File& workingFolder)
+juce::File findUiAssetFileFrom (const char* fileName, const juce::File& applicationFolder)
 {
     const auto name = juce::String::fromUTF8 (fileName != nullptr ? fileName : "");
 
     if (name.isEmpty())
         return {};
 
-    if (auto found = searchUpwards (name, applicationFolder); found != juce::File())
-        return found;
-
-    return searchUpwards (name, workingFolder);
+    return searchUpwards (name, applicationFolder);
 }
 
 juce::File findUiAssetFile (const char* fileName)
 {
-    return findUiAssetFileFrom (fileName,
-                                juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory(),
-                                juce::File::getCurrentWorkingDirectory());
+    // The framework's application file is the name the program was started by, taken from the
+    // working folder when the shell found it on the search path; the kernel knows the real one.
+    static const auto applicationFolder = juce::File ("/proc/self/exe").getLinkedTarget().getParentDirectory();
+    return findUiAssetFileFrom (fileName, applicationFolder);
 }
 
 const char* getBundledUiAssetData (const char* fileName, int& sizeInBytes)

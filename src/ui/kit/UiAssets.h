@@ -19,13 +19,13 @@ std::unique_ptr<juce::Drawable> loadSvgDrawable (const char* fileName);
 // The embedded bytes of a file, searching the groups in order; null and 0 when none holds it.
 const char* getBundledUiAssetData (const char* fileName, int& sizeInBytes);
 
-// The override file "design/UI/<fileName>" found next to the application or the working folder or in
-// one of their ancestors (ten folders up from each start at most); juce::File() when there is none.
+// The override file "design/UI/<fileName>" found in the application's own folder or one of its
+// ancestors (ten folders at most); juce::File() when there is none. The working folder is never
+// looked at, so what the window shows does not depend on where the program was started.
 juce::File findUiAssetFile (const char* fileName);
 
-// The same search from two given start folders.
-juce::File findUiAssetFileFrom (const char* fileName, const juce::File& applicationFolder,
-                                const juce::File& workingFolder);
+// The same search from a given application folder.
+juce::File findUiAssetFileFrom (const char* fileName, const juce::File& applicationFolder);
 
 // The font group's bytes for a resource name ("MontserratBold_ttf") or a file name.
 const char* getTamzoFontResourceData (const char* name, int& sizeInBytes);

@@ -61,10 +61,11 @@ SoundDesignPanel::SoundDesignPanel (PLOVEKAudioProcessor& processorToEdit)
     osc1WaveformSegment.setImageOpacity (0.88f);
     osc2WaveformSegment.setImageOpacity (0.88f);
 
-    configureTitle (osc1Title, "OSCILLATOR 1", "title-oscillator1-bold.svg");
-    configureTitle (osc2Title, "OSCILLATOR 2", "title-oscillator2-bold.svg");
+    // The app carries no drawing of these titles, so they are written as text.
+    configureTitle (osc1Title, "OSCILLATOR 1", "");
+    configureTitle (osc2Title, "OSCILLATOR 2", "");
     configureTitle (spreadTitle, "SPREAD", "title-spread-bold.svg");
-    configureTitle (noiseTitle, "NOISE", "title-noise-bold.svg");
+    configureTitle (noiseTitle, "NOISE", "");
     configureTitle (hardSyncTitle, "HARD SYNC", "title-hard-sync-bold.svg");
     configureTitle (metalTitle, "METAL", "title-metallic-bold.svg");
     configureTitle (cymbalModeTitle, "MODE", "title-mode-bold.svg");
@@ -142,9 +143,6 @@ SoundDesignPanel::SoundDesignPanel (PLOVEKAudioProcessor& processorToEdit)
                                 &noiseTypeSegment, &fmAmountKnob, &fmSourceSwitch, &textureButton, &hardSyncToggle });
     addTo (timbreGroup, { &metalAmountSlider, &useLegacyCymbalDSPSegment });
     addTo (blendGroup, { &blendOsc1Knob, &blendOsc2Knob, &blendNoiseKnob, &textureAmountKnob });
-    filterEnvAmountSlider.backgroundImage = loadUiImage ("slider-swing-bg.png");
-    filterEnvAmountSlider.useEndCapSlicing = true;
-    filterEnvAmountSlider.endCapSourceWidth = 8;
     addTo (filterGroup, { &filterCutoffKnob, &filterResKnob, &filterEnvAmountKnob, &snareFilterTargetSegment,
                           &filterModeSegment, &filterEnvAmountSlider });
     addTo (sculptGroup, { &envelopeEditor, &contourTargetSegment });

@@ -158,9 +158,9 @@ void SoundDesignPanel::refreshFromVoiceState()
     }
     else
     {
-        retitle (osc1Title, "OSCILLATOR 1", "title-oscillator1-bold.svg");
-        retitle (osc2Title, "OSCILLATOR 2", "title-oscillator2-bold.svg");
-        retitle (noiseTitle, "NOISE", "title-noise-bold.svg");
+        retitle (osc1Title, "OSCILLATOR 1", "");
+        retitle (osc2Title, "OSCILLATOR 2", "");
+        retitle (noiseTitle, "NOISE", "");
         retitle (tailTitle, "TEXTURE", "title-texture-bold.svg");
         retitle (textureTitle, "TEXTURE", nullptr);
     }

@@ -64,6 +64,10 @@ TEST_F (GuiEditorRefresh, TheHeaderShowsTheLiveTimingAndBars)
     editor.refreshFromProcessorState (EditorRefreshFlags::refreshHeader);
     EXPECT_EQ (editor.timeSignatureDropdown.text, "7/8");
     EXPECT_EQ (editor.timeSignatureDropdown.svgAsset, "label-time-sig-7-8.svg");
+    setLocked (processor->internalTimeSignatureNumerator, 9);
+    editor.refreshFromProcessorState (EditorRefreshFlags::refreshHeader);
+    EXPECT_EQ (editor.timeSignatureDropdown.text, "9/8");
+    EXPECT_TRUE (editor.timeSignatureDropdown.svgAsset.isEmpty()) << "the app carries no drawing of 9/8";
     EXPECT_FLOAT_EQ (editor.masterVolumeSlider.getValue(), 1.0f);
     EXPECT_FLOAT_EQ (editor.swingSlider.getValue(), 0.3f);
     EXPECT_FLOAT_EQ (processor->masterVolume, 1.5f) << "a refresh writes nothing back";

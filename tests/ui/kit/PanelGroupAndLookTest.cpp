@@ -178,6 +178,8 @@ TEST (SoundsMenuLook, ItemSizesFollowTheMinimumOrTheFixedWidth)
     EXPECT_EQ (SoundsMenuLookAndFeel::timeSignatureAssetName ("4/4"), "label-time-sig-4-4.svg");
     EXPECT_EQ (SoundsMenuLookAndFeel::timeSignatureAssetName (" 12/8 "), "label-time-sig-12-8.svg");
     EXPECT_EQ (SoundsMenuLookAndFeel::timeSignatureAssetName ("Save patch"), "");
+    EXPECT_EQ (SoundsMenuLookAndFeel::timeSignatureAssetName ("9/8"), "") << "no lettering of it is carried";
+    EXPECT_EQ (SoundsMenuLookAndFeel::timeSignatureAssetName ("Kit A/B"), "") << "a name with a slash";
 
     look.fontWeight = SoundsMenuLookAndFeel::FontWeight::medium;
     EXPECT_EQ (look.getPopupMenuFont().getTypefaceStyle(), "Medium");

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 
 using namespace tamzo::ui;
@@ -379,6 +381,31 @@ TEST (UiAssetLookup, MissingAndEmptyNamesGiveNothing)
         EXPECT_EQ (getBundledUiAssetData (name, size), nullptr) << name;
 }
 
+// Every picture the interface names in its code is one the app carries: a name it does not carry
+// would be looked for on disk, where any file of that name would change the window. Names put
+// together at run time are checked where they are made.
+TEST (UiAssetLookup, EveryFileTheInterfaceNamesIsCarried)
+{
+    const auto sources = juce::File (TAMZO_TEST_FIXTURES).getSiblingFile ("src/ui");
+    const std::regex literal ("\"([A-Za-z0-9][A-Za-z0-9 _.-]*\\.(svg|png|jpg))\"");
+
+    std::set<std::string> names;
+    for (const auto& file : sources.findChildFiles (juce::File::findFiles, true, "*.cpp;*.h"))
+    {
+        const auto text = file.loadFileAsString().toStdString();
+        for (std::sregex_iterator it (text.begin(), text.end(), literal), end; it != end; ++it)
+            names.insert ((*it)[1].str());
+    }
+    EXPECT_GT (names.size(), 150u);
+
+    for (const auto& name : names)
+    {
+        int size = 0;
+        const bool carried = getBundledUiAssetData (name.c_str(), size) != nullptr || name == "settings.png";
+        EXPECT_TRUE (carried) << name;
+    }
+}
+
 TEST (UiAssetLookup, LabelXAnswersFromBinaryDataBeforeTheFontGroup)
 {
     int bundled = 0, binary = 0;
@@ -433,7 +460,7 @@ TEST (UiAssetLookup, PadLabelsAndLentDrawingsIgnoreCase)
 }
 
 //==============================================================================
-// The override folder, searched upwards from two start folders.
+// The override folder, searched upwards from the application's folder.
 
 class UiAssetOverrideSearch : public ::testing::Test
 {
@@ -462,40 +489,53 @@ protected:
     }
 };
 
-TEST_F (UiAssetOverrideSearch, LooksTenFoldersUpFromEachStart)
+TEST_F (UiAssetOverrideSearch, LooksTenFoldersUpFromTheApplicationFolder)
 {
     // start folder = first of ten; its ninth ancestor is the tenth folder.
     auto tenth = chain ("a", 1);
     auto startTen = chain ("a", 10);
     plant (tenth, "ten.png");
-    EXPECT_EQ (findUiAssetFileFrom ("ten.png", startTen, juce::File()),
-               tenth.getChildFile ("design/UI/ten.png"));
+    EXPECT_EQ (findUiAssetFileFrom ("ten.png", startTen), tenth.getChildFile ("design/UI/ten.png"));
 
     auto startEleven = chain ("a", 11);
-    EXPECT_EQ (findUiAssetFileFrom ("ten.png", startEleven, juce::File()), juce::File());
-
-    // The working folder is the second start.
-    EXPECT_EQ (findUiAssetFileFrom ("ten.png", startEleven, startTen),
-               tenth.getChildFile ("design/UI/ten.png"));
-    EXPECT_EQ (findUiAssetFileFrom ("", startTen, startTen), juce::File());
-    EXPECT_EQ (findUiAssetFileFrom (nullptr, startTen, startTen), juce::File());
+    EXPECT_EQ (findUiAssetFileFrom ("ten.png", startEleven), juce::File());
+    EXPECT_EQ (findUiAssetFileFrom ("", startTen), juce::File());
+    EXPECT_EQ (findUiAssetFileFrom (nullptr, startTen), juce::File());
 }
 
-TEST_F (UiAssetOverrideSearch, AMissingFolderEndsThatSearchAndAFolderIsNoFile)
+TEST_F (UiAssetOverrideSearch, AMissingFolderEndsTheSearchAndAFolderIsNoFile)
 {
     auto base = chain ("b", 1);
     plant (base, "gone.png");
     auto missing = base.getChildFile ("not-here").getChildFile ("deeper");
-    EXPECT_EQ (findUiAssetFileFrom ("gone.png", missing, juce::File()), juce::File());
-    EXPECT_EQ (findUiAssetFileFrom ("gone.png", missing, base), base.getChildFile ("design/UI/gone.png"));
+    EXPECT_EQ (findUiAssetFileFrom ("gone.png", missing), juce::File());
+    EXPECT_EQ (findUiAssetFileFrom ("gone.png", base), base.getChildFile ("design/UI/gone.png"));
 
     base.getChildFile ("design/UI/folder.png").createDirectory();
-    EXPECT_EQ (findUiAssetFileFrom ("folder.png", base, juce::File()), juce::File());
+    EXPECT_EQ (findUiAssetFileFrom ("folder.png", base), juce::File());
+}
+
+TEST_F (UiAssetOverrideSearch, TheWorkingFolderAndItsAncestorsAreNotLookedAt)
+{
+    plant (root, "working-folder-only.png");
+    root.getChildFile ("design/UI/working-folder-only.svg")
+        .replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><rect width=\"2\" height=\"2\"/></svg>");
+    ASSERT_NE (findUiAssetFileFrom ("working-folder-only.svg", root), juce::File());
+
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    for (const auto& start : { root, chain ("c", 5) })
+    {
+        ASSERT_TRUE (start.setAsCurrentWorkingDirectory());
+        EXPECT_EQ (findUiAssetFile ("working-folder-only.png"), juce::File()) << start.getFullPathName();
+        EXPECT_EQ (loadSvgDrawable ("working-folder-only.svg"), nullptr) << start.getFullPathName();
+    }
+    previous.setAsCurrentWorkingDirectory();
 }
 
 //==============================================================================
-// Overrides meet process-lifetime caches: these checks run in a process of their own, started in a
-// working folder whose "design/UI" holds the override files.
+// Overrides meet process-lifetime caches: these checks run in a process of their own, started from a
+// copy of this program whose folder's parent holds the override files, in a working folder whose
+// "design/UI" holds other files of the same names.
 
 namespace
 {
@@ -522,6 +562,10 @@ TEST (UiAssetOverrideChild, OverridesAndCaseInAFreshProcess)
 {
     if (std::getenv (overrideChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of UiAssetOverride.ChildProcessPasses";
+
+    // What lies near the working folder changes nothing.
+    EXPECT_EQ (findUiAssetFile ("working-folder-only.png"), juce::File());
+    EXPECT_EQ (loadSvgDrawable ("working-folder-only.svg"), nullptr);
 
     // Images: the override wins over the groups and over the built-in cog.
     EXPECT_EQ (loadUiImage ("knob.png").getWidth(), 8);
@@ -551,8 +595,8 @@ TEST (UiAssetOverrideChild, OverridesAndCaseInAFreshProcess)
 TEST (UiAssetOverride, ChildProcessPasses)
 {
     juce::TemporaryFile scratch;
-    auto work = scratch.getFile();
-    auto ui = work.getChildFile ("design").getChildFile ("UI");
+    auto root = scratch.getFile();
+    auto ui = root.getChildFile ("design").getChildFile ("UI");
     ASSERT_TRUE (ui.createDirectory());
     writePng (solidImage (juce::Colours::red), ui.getChildFile ("knob.png"));
     writePng (solidImage (juce::Colours::blue), ui.getChildFile ("settings.png"));
@@ -563,14 +607,32 @@ TEST (UiAssetOverride, ChildProcessPasses)
     ui.getChildFile ("broken.png").replaceWithText ("not a picture");
     ui.getChildFile ("broken.svg").replaceWithText ("not a drawing");
 
-    // Resolved before the working folder changes: the executable's path may be relative to it.
-    auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    // The working folder offers other pictures under the same names, and names of its own.
+    auto work = root.getChildFile ("work");
+    auto workUi = work.getChildFile ("design").getChildFile ("UI");
+    ASSERT_TRUE (workUi.createDirectory());
+    writePng (solidImage (juce::Colours::green).rescaled (4, 4), workUi.getChildFile ("knob.png"));
+    workUi.getChildFile ("working-folder-only.png").replaceWithText ("x");
+    workUi.getChildFile ("working-folder-only.svg")
+        .replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><rect width=\"2\" height=\"2\"/></svg>");
+
+    // The program's own folder is what the kernel says it is, so the copy runs from root/app.
+    const auto self = juce::File ("/proc/self/exe").getLinkedTarget();
+    const auto copy = root.getChildFile ("app").getChildFile (self.getFileName());
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    std::error_code error;
+    std::filesystem::create_hard_link (self.getFullPathName().toStdString(), copy.getFullPathName().toStdString(), error);
+    if (error)
+    {
+        ASSERT_TRUE (std::filesystem::copy_file (self.getFullPathName().toStdString(), copy.getFullPathName().toStdString()));
+    }
+
     auto previous = juce::File::getCurrentWorkingDirectory();
     work.setAsCurrentWorkingDirectory();
     ::setenv (overrideChildVariable, "1", 1);
 
     juce::ChildProcess child;
-    const bool started = child.start (juce::StringArray { self, "--gtest_filter=UiAssetOverrideChild.*" });
+    const bool started = child.start (juce::StringArray { copy.getFullPathName(), "--gtest_filter=UiAssetOverrideChild.*" });
 
     ::unsetenv (overrideChildVariable);
     previous.setAsCurrentWorkingDirectory();
@@ -580,5 +642,5 @@ TEST (UiAssetOverride, ChildProcessPasses)
     EXPECT_TRUE (child.waitForProcessToFinish (60000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    work.deleteRecursively();
+    root.deleteRecursively();
 }

@@ -1,6 +1,7 @@
 #include "ui/sound/SegmentLabels.h"
 #include "ui/sound/SoundPanelFixture.h"
 #include "support/RepaintRecorder.h"
+#include "ui/kit/UiAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,41 @@ TEST_F (GuiSoundPanelRefresh, ControlsShowTheVoiceInTheVocabularyOfItsKind)
         selectVoice (c.voice, c.edit);
         EXPECT_TRUE (c.shows (*panel)) << c.name;
         EXPECT_FALSE (panel->isRefreshingNow()) << c.name;
+    }
+}
+
+// A title names only a drawing the app carries: any other name would be looked for on disk, where
+// a file of that name would change the window.
+TEST_F (GuiSoundPanelRefresh, TitlesAskOnlyForDrawingsTheAppCarries)
+{
+    const std::function<void (juce::Component&)> expectCarried = [&] (juce::Component& component)
+    {
+        juce::String name;
+        if (auto* hybrid = dynamic_cast<HybridTitleLabel*> (&component))
+            name = hybrid->getAssetName();
+        else if (auto* svg = dynamic_cast<SvgTitleLabel*> (&component))
+            name = svg->getAssetName();
+
+        int size = 0;
+        EXPECT_TRUE (name.isEmpty() || tamzo::ui::getBundledUiAssetData (name.toRawUTF8(), size) != nullptr)
+            << name << " for voice " << panel->selectedVoice;
+        for (auto* child : component.getChildren())
+            expectCarried (*child);
+    };
+
+    // The first look, every voice, and back from the clap, whose columns have titles of their own.
+    expectCarried (*panel);
+    for (int voice : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 0 })
+    {
+        selectVoice (voice);
+        expectCarried (*panel);
+    }
+
+    for (auto [title, text] : { std::pair { &panel->osc1Title, "OSCILLATOR 1" }, std::pair { &panel->osc2Title, "OSCILLATOR 2" },
+                                std::pair { &panel->noiseTitle, "NOISE" } })
+    {
+        EXPECT_EQ (title->getText(), text);
+        EXPECT_FALSE (title->isShowingSvg()) << text;
     }
 }
 

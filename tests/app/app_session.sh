@@ -41,6 +41,31 @@ on_own_display() {
     return $status
 }
 
+# with_window_manager COMMAND [ARGS...]: runs the command while a window manager (openbox) manages
+# the display, as on a desktop: it then decides when a new window is mapped and which one has the
+# focus. Openbox is ready once it names itself on the root window.
+with_window_manager() {
+    local manager status
+    openbox --sm-disable >/dev/null 2>&1 &
+    manager=$!
+    for i in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        echo "no window manager started" >&2
+        kill "$manager" 2>/dev/null
+        wait "$manager" 2>/dev/null
+        return 1
+    fi
+    "$@"
+    status=$?
+    kill "$manager" 2>/dev/null
+    wait "$manager" 2>/dev/null
+    return $status
+}
+
 # with_app_window APP ACTION [ARGS...]: starts APP on a virtual display of its own, waits for its TAMZO window
 # and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
 # ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel,

@@ -13,6 +13,7 @@
 #include "ui/editor/QueuedWindowEventWatch.h"
 #include "ui/editor/SaveDialog.h"
 #include "ui/editor/SequencerBarPromptOverlay.h"
+#include "ui/editor/WindowActivationWatch.h"
 #include "ui/kit/HeaderComponent.h"
 #include "ui/kit/ImageSlidersAndToggles.h"
 #include "ui/kit/LookAndFeels.h"
@@ -101,6 +102,12 @@ public:
     // Message thread, called by the processor's wake signal: the sleeping timers look again.
     void wakeFromProcessor();
     void requestInitialKeyboardFocus();
+    // Runs the one request: takes the focus when nothing else of the application holds it, and waits
+    // for the window to come in front when it is not there yet.
+    void takeInitialKeyboardFocus();
+    // Whether the editor may take the focus: it does not have it, and no component inside it, no
+    // modal component, no other window and no text field holds it.
+    bool initialKeyboardFocusIsFree() const;
     bool toggleSequencerPlaybackFromShortcut();
     // True in the standalone application: its wrapper made the processor, or an application object exists.
     bool isStandaloneApplication() const;
@@ -210,6 +217,8 @@ public:
 
 private:
     bool initialKeyboardFocusRequested = false;
+    // Runs the one focus request again while it waits for the window to come on screen or in front.
+    tamzo::ui::WindowActivationWatch initialKeyboardFocusWait { [this] { takeInitialKeyboardFocus(); } };
     PLOVEKAudioProcessor& audioProcessor;
     int selectedPadIndex = 0;
 

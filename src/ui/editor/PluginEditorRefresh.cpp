@@ -362,18 +362,51 @@ void PLOVEKAudioProcessorEditor::requestInitialKeyboardFocus()
     initialKeyboardFocusRequested = true;
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this)]
     {
-        auto* editor = safeThis.getComponent();
-        if (editor == nullptr || ! editor->isShowing() || editor->hasKeyboardFocus (false))
-            return;
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused != nullptr && editor->isParentOf (focused))
-            return;
-        if (editor->isCurrentlyBlockedByAnotherModalComponent())
-            return;
-        if (focused != nullptr && focused->getTopLevelComponent() != editor->getTopLevelComponent())
-            return;
-        if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
-            return;
-        editor->grabKeyboardFocus();
+        if (auto* editor = safeThis.getComponent())
+            editor->takeInitialKeyboardFocus();
     });
+}
+
+bool PLOVEKAudioProcessorEditor::initialKeyboardFocusIsFree() const
+{
+    if (! isShowing() || hasKeyboardFocus (false))
+        return false;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && isParentOf (focused))
+        return false;
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+    if (focused != nullptr && focused->getTopLevelComponent() != getTopLevelComponent())
+        return false;
+    return dynamic_cast<juce::TextEditor*> (focused) == nullptr;
+}
+
+void PLOVEKAudioProcessorEditor::takeInitialKeyboardFocus()
+{
+    if (! initialKeyboardFocusIsFree())
+    {
+        initialKeyboardFocusWait.stop();
+        return;
+    }
+
+    grabKeyboardFocus();
+    if (! hasKeyboardFocus (false))
+    {
+        // The window is not on screen or in front yet: a window manager maps it and hands it the
+        // focus in its own time.
+        if (! initialKeyboardFocusWait.isWatching())
+            initialKeyboardFocusWait.watch (*this);
+        return;
+    }
+    initialKeyboardFocusWait.stop();
+
+    // On the first event saying that its window has the display's focus, the framework gives the
+    // keyboard focus to the window itself, taking it from the editor. The grab asked the display
+    // whether the window has that focus, which read such an event off the connection if one was
+    // still to come: handled now, before any key that follows it, it moves the focus to the window
+    // once, and the editor takes it back.
+    const juce::Component::SafePointer<PLOVEKAudioProcessorEditor> safeThis (this);
+    tamzo::ui::QueuedWindowEventWatch::handleQueuedEvents();
+    if (safeThis != nullptr && initialKeyboardFocusIsFree())
+        grabKeyboardFocus();
 }

@@ -75,7 +75,8 @@ juce::Result checkValue (const juce::XmlElement& value)
     if (name == "filterState" && ! isDecodableBlob (text))
         return unreadable ("its saved session is damaged");
 
-    if ((name == "windowX" || name == "windowY") && text.trim().isNotEmpty() && ! isWholeNumberWithin (text, -Limits::maxWindowOffset, Limits::maxWindowOffset))
+    if ((name == "windowX" || name == "windowY") && text.trim().isNotEmpty()
+        && ! isWholeNumberWithin (text, -Limits::maxWindowOffset, Limits::maxWindowOffset))
         return unreadable ("its window position is far off any screen");
 
     if (name == "shouldMuteInput" && text.isNotEmpty() && ! isWholeNumberWithin (text, -1, 1))

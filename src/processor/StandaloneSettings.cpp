@@ -272,13 +272,13 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::needsToBeSaved() const
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock propertiesLock (getLock());
     return needsWriting;
 }
 
 std::unique_ptr<juce::XmlElement> SettingsFile::createDocument()
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock propertiesLock (getLock());
     auto document = std::make_unique<juce::XmlElement> (documentTag);
     const auto& values = getAllProperties();
     for (int i = 0; i < values.size(); ++i)
@@ -296,7 +296,7 @@ std::unique_ptr<juce::XmlElement> SettingsFile::createDocument()
 
 juce::Result SettingsFile::save (const SettingsStreamOpener& open)
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock propertiesLock (getLock());
     stopTimer();
     const auto result = writeSettingsDocument (*createDocument(), file, open);
     if (result.wasOk())
@@ -306,13 +306,13 @@ juce::Result SettingsFile::save (const SettingsStreamOpener& open)
 
 juce::Result SettingsFile::saveIfNeeded()
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock propertiesLock (getLock());
     return needsWriting ? save() : juce::Result::ok();
 }
 
 void SettingsFile::propertyChanged()
 {
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock propertiesLock (getLock());
     needsWriting = true;
     if (delay > 0)
         startTimer (delay);

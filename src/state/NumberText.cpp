@@ -31,7 +31,7 @@ Int readInteger (const juce::String& text) noexcept
 
     auto p = text.getCharPointer().findEndOfWhitespace();
     const bool negative = *p == '-';
-    if (negative)
+    if (negative || *p == '+')
         ++p;
 
     // One beyond the largest positive value is the most negative one.

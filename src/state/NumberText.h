@@ -18,8 +18,8 @@ double readDouble (juce::String::CharPointerType& text) noexcept;
 double textToDouble (const juce::String& text) noexcept;
 
 // A leading integer, as the framework's String::getIntValue / getLargeIntValue read it (white
-// space, an optional '-', digits up to the first other character), except that a value beyond the
-// type's range saturates instead of wrapping.
+// space, an optional '-' or '+', digits up to the first other character), except that a value
+// beyond the type's range saturates instead of wrapping.
 int textToInt (const juce::String& text) noexcept;
 juce::int64 textToInt64 (const juce::String& text) noexcept;
 

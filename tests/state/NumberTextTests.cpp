@@ -174,7 +174,13 @@ TEST (NumberText, IntegersSaturateInsteadOfWrapping)
         { repeated ("9", 10000), max32, max64 },
         { "-" + repeated ("9", 10000), min32, min64 },
         { "  -12abc", -12, -12 },
-        { "+5", 0, 0 },
+        { "+5", 5, 5 },
+        { " \t+2147483648", max32, 2147483648 },
+        { "+" + repeated ("9", 10000), max32, max64 },
+        { "++5", 0, 0 },
+        { "+-5", 0, 0 },
+        { "-+5", 0, 0 },
+        { "+ 5", 0, 0 },
         { "-0", 0, 0 },
         { "", 0, 0 },
         { "1e9", 1, 1 },
@@ -186,13 +192,17 @@ TEST (NumberText, IntegersSaturateInsteadOfWrapping)
         EXPECT_EQ (tamzo::state::textToInt64 (c.text), c.expected64) << c.text.substring (0, 40);
     }
 
-    // Within range, as the framework reads them.
+    // Within range, as the framework reads them, with or without white space and a sign.
     std::mt19937 random (7);
+    const char* const leads[] = { "", " ", "\t\n ", "+", " +" };
     for (int i = 0; i < 10000; ++i)
     {
         const auto value = (int) random();
-        const auto text = juce::String (value) + (i % 3 == 0 ? "x" : "");
-        EXPECT_EQ (tamzo::state::textToInt (text), text.getIntValue());
+        const auto lead = juce::String (value < 0 ? "" : leads[i % 5]);
+        const auto text = lead + juce::String (value) + (i % 3 == 0 ? "x" : "");
+        EXPECT_EQ (tamzo::state::textToInt (text), text.getIntValue()) << text;
+        const auto large = lead + juce::String ((juce::int64) value * 1000003) + (i % 3 == 0 ? "x" : "");
+        EXPECT_EQ (tamzo::state::textToInt64 (large), large.getLargeIntValue()) << large;
     }
 }
 
@@ -210,6 +220,7 @@ TEST (NumberText, PropertyValuesConvertAsTheFrameworkConvertsThemButNeverWrap)
     const BoolCase booleans[] = {
         { "4294967296", true }, { "18446744073709551616", true }, { repeated ("9", 1000), true },
         { "-1", true }, { "1", true }, { "0", false }, { "", false }, { "00", false },
+        { "+1", true }, { " +0", false }, { "+-1", false },
         { " true ", true }, { "YES", true }, { "false", false }, { "no", false }, { "0.9", false },
         { 0, false }, { 2, true }, { 0.5, true }, { false, false }, { true, true }, { juce::var(), false },
     };
@@ -221,6 +232,7 @@ TEST (NumberText, PropertyValuesConvertAsTheFrameworkConvertsThemButNeverWrap)
     EXPECT_EQ (varToInt (1.0e300), std::numeric_limits<int>::max());
     EXPECT_EQ (varToInt (std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ (varToInt (" 8"), 8);
+    EXPECT_EQ (varToInt ("+8"), 8);
     EXPECT_EQ (varToInt (7), 7);
 
     EXPECT_EQ (varToDouble ("1e999999999999"), infinity);

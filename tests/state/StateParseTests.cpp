@@ -279,6 +279,9 @@ TEST_F (StateParseTest, NumbersBeyondEveryRangeReadAsTheirNearestValue)
           [] (const Update& u) { return u.pattern.lanes[0].activeLength == 56; }, "length that wraps to 1" },
         { R"(<PLOVEKState bar2Active="4294967296"/>)", [] (const Update& u) { return u.pattern.patternBars == 2; }, "bar flag that wraps to 0" },
         { R"(<PLOVEKState patternBars="-4294967294"/>)", [] (const Update& u) { return u.pattern.patternBars == 1; }, "bar count that wraps to 2" },
+        { R"(<PLOVEKState><Voice index="+1" chokeEnabled="+1"/><Lane index="+2" muted="+1" activeLength="+12"/></PLOVEKState>)",
+          [] (const Update& u) { return u.voiceStates[1].chokeEnabled && u.pattern.lanes[2].muted && u.pattern.lanes[2].activeLength == 12; },
+          "numbers written with a plus sign" },
     };
 
     for (const auto& c : cases)

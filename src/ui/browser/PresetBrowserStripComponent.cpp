@@ -12,7 +12,7 @@ namespace
 {
 const juce::Colour fieldFill { 0xff111113 };
 const juce::Colour nameColour { 0xffadadac };
-const juce::Colour tokenColour { 0xff279382 };
+const juce::Colour nameTokenColour { 0xff279382 };
 const juce::Colour dividerColour { 0xff262628 };
 const juce::Colour arrowBoxIdle { 0xff2c2c2c };
 const juce::Colour arrowBoxHover { 0xff343435 };
@@ -246,7 +246,7 @@ void PatchBrowserFieldComponent::paint (juce::Graphics& g)
 
     tamzo::ui::drawPresetNameWithTypeToken (g, nameFont(), patchName.toUpperCase(), "PATCH",
                                             { 12, 0, juce::jmax (juce::jmax (w - 12, 0) - 2 * s, 0), h }, nameColour,
-                                            tokenColour);
+                                            nameTokenColour);
 
     const auto drawArrow = [&] (juce::Rectangle<int> box, int part, juce::Drawable* icon)
     {
@@ -275,10 +275,10 @@ void BrowserFieldButton::updateParts()
     nameSuffix = parts.suffix;
 }
 
-void BrowserFieldButton::setDisplayText (juce::String text)
+void BrowserFieldButton::setDisplayText (juce::String newText)
 {
-    text = text.trim();
-    displayText = text.isEmpty() ? juce::String ("-") : text.toUpperCase();
+    newText = newText.trim();
+    displayText = newText.isEmpty() ? juce::String ("-") : newText.toUpperCase();
     updateParts();
     repaint();
 }
@@ -333,7 +333,7 @@ void BrowserFieldButton::paintButton (juce::Graphics& g, bool highlighted, bool 
         g.fillRect (0, 0, 1, h);
     }
 
-    drawPresetNameParts (g, nameFont(), getNameParts(), getTextArea(), nameColour, tokenColour);
+    drawPresetNameParts (g, nameFont(), getNameParts(), getTextArea(), nameColour, nameTokenColour);
 
     if (affordance != Affordance::chevron)
         return;

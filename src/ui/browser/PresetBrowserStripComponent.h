@@ -102,7 +102,7 @@ public:
     ~BrowserFieldButton() override;
 
     // Trimmed and upper-cased; "-" when blank. Repaints even when nothing changed.
-    void setDisplayText (juce::String text);
+    void setDisplayText (juce::String newText);
     // Repaints only when the token or the flag changes.
     void setPresetTypeToken (juce::String token, bool showWhenUnmatched);
     // 0 alone, 1 first, 2 middle, 3 last: which corners are rounded and whether a divider leads.

@@ -87,8 +87,8 @@ public:
 
     //==============================================================================
     // Refresh and views
-    void requestRefresh (int flags);
-    void refreshFromProcessorState (int flags);
+    void requestRefresh (int refreshFlags);
+    void refreshFromProcessorState (int refreshFlags);
     void refreshBarsPlayheadIndicators();
     void refreshHeaderFromProcessor();
     void updateVisiblePanel();

@@ -25,27 +25,27 @@ void PLOVEKAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
                         | EditorRefreshFlags::refreshSequencerPanel);
 }
 
-void PLOVEKAudioProcessorEditor::requestRefresh (int flags)
+void PLOVEKAudioProcessorEditor::requestRefresh (int refreshFlags)
 {
-    pendingRefreshFlags |= flags;
+    pendingRefreshFlags |= refreshFlags;
     triggerAsyncUpdate();
 }
 
 void PLOVEKAudioProcessorEditor::handleAsyncUpdate()
 {
-    const int flags = std::exchange (pendingRefreshFlags, 0);
-    if (flags != 0)
-        refreshFromProcessorState (flags);
+    const int refreshFlags = std::exchange (pendingRefreshFlags, 0);
+    if (refreshFlags != 0)
+        refreshFromProcessorState (refreshFlags);
 }
 
-void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
+void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int refreshFlags)
 {
     ++refreshCount;
-    lastRefreshFlags = flags;
-    if ((flags & EditorRefreshFlags::refreshHeader) != 0)
+    lastRefreshFlags = refreshFlags;
+    if ((refreshFlags & EditorRefreshFlags::refreshHeader) != 0)
         refreshHeaderFromProcessor();
 
-    if ((flags & EditorRefreshFlags::refreshSoundPanel) != 0)
+    if ((refreshFlags & EditorRefreshFlags::refreshSoundPanel) != 0)
     {
         if (activePanel == 0)
         {
@@ -58,7 +58,7 @@ void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
         }
     }
 
-    if ((flags & EditorRefreshFlags::refreshSequencerPanel) != 0)
+    if ((refreshFlags & EditorRefreshFlags::refreshSequencerPanel) != 0)
     {
         if (activePanel != 0)
         {
@@ -72,10 +72,10 @@ void PLOVEKAudioProcessorEditor::refreshFromProcessorState (int flags)
         }
     }
 
-    if ((flags & EditorRefreshFlags::refreshPresetMenu) != 0)
+    if ((refreshFlags & EditorRefreshFlags::refreshPresetMenu) != 0)
         refreshCustomPresetMenu();
 
-    if ((flags & EditorRefreshFlags::refreshLayout) != 0)
+    if ((refreshFlags & EditorRefreshFlags::refreshLayout) != 0)
         resized();
 
     updateVisiblePanel();

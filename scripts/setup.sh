@@ -23,7 +23,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils imagemagick openbox
+    libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox
     python3 python3-mido sox
 )
 

@@ -1,10 +1,13 @@
 // The standalone application: the framework's standalone window around the processor, started by
 // an application of our own so that the settings file is checked before the wrapper reads it.
+#include "processor/ShowingWindow.h"
 #include "processor/StandaloneSettings.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <csignal>
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -13,10 +16,22 @@ namespace
 {
 // The wrapper's window, whose close button quits the way the system's quit does: through the
 // application, which saves the session while the window can still say that it could not.
-class TamzoStandaloneWindow : public juce::StandaloneFilterWindow
+class TamzoStandaloneWindow : public tamzo::standalone::ShowingWindow<juce::StandaloneFilterWindow>
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    template <typename... Arguments>
+    explicit TamzoStandaloneWindow (Arguments&&... arguments)
+        : ShowingWindow (std::forward<Arguments> (arguments)...)
+    {
+        // The title bar's menu button would keep the keyboard focus after its menu closes, away from
+        // the editor, whose keys (the space bar) then reach nothing.
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+            {
+                button->setWantsKeyboardFocus (false);
+                button->setMouseClickGrabsKeyboardFocus (false);
+            }
+    }
 
     void closeButtonPressed() override
     {
@@ -37,6 +52,11 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // A write into a pipe or socket whose reader has gone (a sound server's, an output file's)
+        // fails where it happens, and the output stops as when a sound server dies: by default
+        // the signal would end the program there and then, with the session and the window.
+        std::signal (SIGPIPE, SIG_IGN);
+
         const auto settingsFile = tamzo::standalone::settingsFileOptions().getDefaultFile();
         tamzo::standalone::removeLeftoverTemporaryFiles (settingsFile);
         const auto preparation = tamzo::standalone::prepareSettingsFile (settingsFile);

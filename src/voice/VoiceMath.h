@@ -23,7 +23,8 @@ struct Coefficients
 template <int length>
 struct Designs
 {
-    float b0[length], b1[length], b2[length], a1[length], a2[length];
+    static constexpr auto size = static_cast<std::size_t> (length);
+    float b0[size], b1[size], b2[size], a1[size], a2[size];
 
     void set (int i, const float (&c)[5]) noexcept
     {
@@ -193,7 +194,8 @@ struct Fast
         const auto radiansPerHz = juce::MathConstants<double>::pi / sampleRate;
         const auto inverseQ = 1.0 / (double) q;
 
-        double ss[length], cc[length], sc[length], inverseD[length];
+        constexpr auto size = static_cast<std::size_t> (length);
+        double ss[size], cc[size], sc[size], inverseD[size];
         for (int i = first; i < n; ++i)
         {
             const auto angle = radiansPerHz * std::max (std::min ((double) cutoffHz[i], highest), lowest);

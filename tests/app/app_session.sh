@@ -43,10 +43,11 @@ on_own_display() {
 
 # with_window_manager COMMAND [ARGS...]: runs the command while a window manager (openbox) manages
 # the display, as on a desktop: it then decides when a new window is mapped and which one has the
-# focus. Openbox is ready once it names itself on the root window.
+# focus. Openbox is ready once it names itself on the root window. With OPENBOX_CONFIG set, openbox
+# reads that file instead of its usual configuration.
 with_window_manager() {
     local manager status
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
     manager=$!
     for i in $(seq 1 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
@@ -125,3 +126,79 @@ with_app_window() {
         exit $status
     ' with_app_window "$app" "$action" "$@"
 }
+
+# wait_until SECONDS COMMAND...: tries the command every 0.2 s until it succeeds; fails after SECONDS.
+wait_until() {
+    local limit=$(( $1 * 5 ))
+    shift
+    for i in $(seq 1 $limit); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Sound without a sound card: in_sounding_home NAME makes a home of its own (under the temporary home)
+# whose ALSA default output is a null device that also writes what it plays into the pipe
+# $HOME/played. start_listener NAME hears that pipe at a sound card's pace (output_listener.py), one
+# character per 50 ms in $heard: "s" for sound, "." for silence; $listening is its process.
+in_sounding_home() {
+    export HOME="$TAMZO_TEST_HOME/$1" XDG_CONFIG_HOME="$TAMZO_TEST_HOME/$1/.config"
+    mkdir -p "$XDG_CONFIG_HOME"
+    mkfifo "$HOME/played"
+    cat > "$HOME/.asoundrc" <<ALSA
+pcm.!default {
+    type plug
+    slave {
+        pcm { type file slave.pcm null file "$HOME/played" format raw }
+        format S16_LE
+        rate 44100
+        channels 2
+    }
+}
+ALSA
+}
+start_listener() {
+    heard="$HOME/heard-$1"
+    : > "$heard"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/output_listener.py" "$HOME/played" "$heard" &
+    listening=$!
+}
+# heard_since OFFSET PATTERN: whether what the listener heard after OFFSET blocks matches PATTERN.
+heard_since() { tail -c +$(( $1 + 1 )) "$heard" | grep -qE "$2"; }
+blocks_heard() { wc -c < "$heard"; }
+output_is_open() { [ "$(blocks_heard)" -ge 10 ]; }
+# space_toggles_playback: a space starts the sequencer (sound follows) and a second one stops it (a
+# second of silence follows: the pattern a fresh home starts with sounds at least every quarter of a
+# second while it plays). Says what failed.
+space_toggles_playback() {
+    local before
+    before=$(blocks_heard)
+    xdotool key space
+    if ! wait_until 20 heard_since "$before" s; then
+        echo "the space did not start the sequencer: $(tail -c 60 "$heard")"
+        return 1
+    fi
+    before=$(blocks_heard)
+    xdotool key space
+    if ! wait_until 20 heard_since "$before" '\.{20}'; then
+        echo "the second space did not stop the sequencer: $(tail -c 60 "$heard")"
+        return 1
+    fi
+}
+
+# window_is_shown: sets win (the newest TAMZO window) and X, Y, WIDTH, HEIGHT; true once it is up at
+# its full size with its editor painted (not one colour). window_is_ready: shown, and it has the
+# display's focus.
+window_is_shown() {
+    win=$(xdotool search --name "^TAMZO$" 2>/dev/null | tail -n 1)
+    [ -n "$win" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)" || return 1
+    [ "${WIDTH:-0}" -ge 1126 ] && [ "${HEIGHT:-0}" -ge 744 ] || return 1
+    local border=$(( (WIDTH - 1126) / 2 ))
+    local spread
+    spread=$(import -window root -crop "1126x744+$(( X + border ))+$(( Y + HEIGHT - 744 - border ))" +repage \
+                 -format "%[fx:round(standard_deviation*1000)]" info: 2>/dev/null) || return 1
+    [ "${spread:-0}" -gt 20 ]
+}
+window_is_ready() { window_is_shown && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ]; }

@@ -101,17 +101,18 @@ public:
     bool editorTimerHasWork() const;
     // Message thread, called by the processor's wake signal: the sleeping timers look again.
     void wakeFromProcessor();
-    void requestInitialKeyboardFocus();
-    // Runs the one request: takes the focus when nothing else of the application holds it, and waits
-    // for the window to come in front when it is not there yet.
-    void takeInitialKeyboardFocus();
-    // Whether the editor may take the focus: it does not have it, and no component inside it, no
-    // modal component, no other window and no text field holds it.
-    bool initialKeyboardFocusIsFree() const;
+    // In the standalone application, while the editor shows: whenever its window is active and no
+    // component in it holds the keyboard focus (at the start, after a menu or a dialog closes), the
+    // editor takes it, so that the space bar plays.
+    void followKeyboardFocus();
+    void takeKeyboardFocusIfFree();
+    // Whether the editor may take the focus: it shows, nothing inside it holds the focus, no modal
+    // component is in front, and no component holds it but the window itself.
+    bool keyboardFocusIsFree() const;
     bool toggleSequencerPlaybackFromShortcut();
     // True in the standalone application: its wrapper made the processor, or an application object exists.
     bool isStandaloneApplication() const;
-    bool hasRequestedInitialKeyboardFocus() const { return initialKeyboardFocusRequested; }
+    bool followsKeyboardFocus() const { return keyboardFocusWatch.isWatching(); }
 
     // The library identity in the header, the preset menu and the mutate control follow the processor.
     void refreshMutateControl();
@@ -216,9 +217,8 @@ public:
     int getCurrentFactoryPresetIndex() const { return currentFactoryPresetIndex; }
 
 private:
-    bool initialKeyboardFocusRequested = false;
-    // Runs the one focus request again while it waits for the window to come on screen or in front.
-    tamzo::ui::WindowActivationWatch initialKeyboardFocusWait { [this] { takeInitialKeyboardFocus(); } };
+    // Looks again each time the window comes on screen and each time the keyboard focus moves.
+    tamzo::ui::WindowActivationWatch keyboardFocusWatch { [this] { takeKeyboardFocusIfFree(); } };
     PLOVEKAudioProcessor& audioProcessor;
     int selectedPadIndex = 0;
 

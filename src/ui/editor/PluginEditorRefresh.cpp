@@ -1,5 +1,6 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "ui/editor/DisplayKeyboard.h"
 #include "ui/sequencer/SequencerDisplayMath.h"
 
 namespace
@@ -197,7 +198,7 @@ void PLOVEKAudioProcessorEditor::refreshBarsPlayheadIndicators()
 void PLOVEKAudioProcessorEditor::visibilityChanged()
 {
     updateEditorTimerForVisibility();
-    requestInitialKeyboardFocus();
+    followKeyboardFocus();
 }
 
 void PLOVEKAudioProcessorEditor::minimisationStateChanged (bool) { updateEditorTimerForVisibility(); }
@@ -205,7 +206,7 @@ void PLOVEKAudioProcessorEditor::minimisationStateChanged (bool) { updateEditorT
 void PLOVEKAudioProcessorEditor::parentHierarchyChanged()
 {
     updateEditorTimerForVisibility();
-    requestInitialKeyboardFocus();
+    followKeyboardFocus();
 }
 
 void PLOVEKAudioProcessorEditor::updateEditorTimerForVisibility()
@@ -313,7 +314,14 @@ bool PLOVEKAudioProcessorEditor::isStandaloneApplication() const
 bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     constexpr int shiftCtrlAltCommand = 15;
-    if (key.getKeyCode() != juce::KeyPress::spaceKey || (key.getModifiers().getRawFlags() & shiftCtrlAltCommand) != 0)
+    if (key.getKeyCode() != juce::KeyPress::spaceKey)
+        return false;
+    auto modifiers = key.getModifiers().getRawFlags() & shiftCtrlAltCommand;
+    // Alt is left held for the framework by a window manager's menu (Alt+Space) or key binding
+    // (Alt+F4) that took its release: the display knows which keys are down.
+    if (modifiers != 0 && isStandaloneApplication())
+        modifiers = tamzo::ui::refreshModifierKeysFromDisplay().getRawFlags() & shiftCtrlAltCommand;
+    if (modifiers != 0)
         return false;
     // A text field keeps its spaces.
     if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
@@ -354,51 +362,61 @@ bool PLOVEKAudioProcessorEditor::keyStateChanged (bool) { return false; }
 bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*) { return keyPressed (key); }
 bool PLOVEKAudioProcessorEditor::keyStateChanged (bool isKeyDown, juce::Component*) { return keyStateChanged (isKeyDown); }
 
-void PLOVEKAudioProcessorEditor::requestInitialKeyboardFocus()
+void PLOVEKAudioProcessorEditor::followKeyboardFocus()
 {
-    if (initialKeyboardFocusRequested || ! isStandaloneApplication() || ! isShowing())
+    if (! isStandaloneApplication() || ! isShowing())
+    {
+        keyboardFocusWatch.stop();
         return;
-
-    initialKeyboardFocusRequested = true;
+    }
+    // The window that holds the editor may be a new one.
+    keyboardFocusWatch.watch (*this);
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PLOVEKAudioProcessorEditor> (this)]
     {
         if (auto* editor = safeThis.getComponent())
-            editor->takeInitialKeyboardFocus();
+            editor->takeKeyboardFocusIfFree();
     });
 }
 
-bool PLOVEKAudioProcessorEditor::initialKeyboardFocusIsFree() const
+bool PLOVEKAudioProcessorEditor::keyboardFocusIsFree() const
 {
-    if (! isShowing() || hasKeyboardFocus (false))
+    if (! isShowing() || hasKeyboardFocus (true) || isCurrentlyBlockedByAnotherModalComponent())
         return false;
+    // The framework gives the focus to the window itself when the window becomes active with no
+    // component to hand it to, and keeps it on whatever took it last, such as a title bar button.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && isParentOf (focused))
-        return false;
-    if (isCurrentlyBlockedByAnotherModalComponent())
-        return false;
-    if (focused != nullptr && focused->getTopLevelComponent() != getTopLevelComponent())
-        return false;
-    return dynamic_cast<juce::TextEditor*> (focused) == nullptr;
+    return focused == nullptr || focused == getTopLevelComponent();
 }
 
-void PLOVEKAudioProcessorEditor::takeInitialKeyboardFocus()
+void PLOVEKAudioProcessorEditor::takeKeyboardFocusIfFree()
 {
-    if (! initialKeyboardFocusIsFree())
-    {
-        initialKeyboardFocusWait.stop();
+    if (! keyboardFocusIsFree())
         return;
+
+    // The desktop decides which window is active. Only with no window manager, where nothing
+    // else would ever make the window active, does the editor take the display's focus itself, and
+    // then only when no window holds it. Asking for it any other way takes it from the program the
+    // user is typing into.
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    switch (tamzo::ui::displayFocusHolder (*peer))
+    {
+        case tamzo::ui::DisplayFocusHolder::thisWindow:
+        case tamzo::ui::DisplayFocusHolder::anotherOfOurWindows:
+        case tamzo::ui::DisplayFocusHolder::unknown:
+            break;
+        case tamzo::ui::DisplayFocusHolder::nobody:
+            if (tamzo::ui::windowManagerRuns())
+                return;
+            break;
+        case tamzo::ui::DisplayFocusHolder::anotherProgram:
+            return;
     }
 
     grabKeyboardFocus();
     if (! hasKeyboardFocus (false))
-    {
-        // The window is not on screen or in front yet: a window manager maps it and hands it the
-        // focus in its own time.
-        if (! initialKeyboardFocusWait.isWatching())
-            initialKeyboardFocusWait.watch (*this);
-        return;
-    }
-    initialKeyboardFocusWait.stop();
+        return; // not on screen yet: the watch runs this again when the display maps the window
 
     // On the first event saying that its window has the display's focus, the framework gives the
     // keyboard focus to the window itself, taking it from the editor. The grab asked the display
@@ -407,6 +425,6 @@ void PLOVEKAudioProcessorEditor::takeInitialKeyboardFocus()
     // once, and the editor takes it back.
     const juce::Component::SafePointer<PLOVEKAudioProcessorEditor> safeThis (this);
     tamzo::ui::QueuedWindowEventWatch::handleQueuedEvents();
-    if (safeThis != nullptr && initialKeyboardFocusIsFree())
+    if (safeThis != nullptr && keyboardFocusIsFree())
         grabKeyboardFocus();
 }

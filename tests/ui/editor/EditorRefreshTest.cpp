@@ -1,4 +1,5 @@
 #include "support/BlockRunner.h"
+#include "support/DisplayFixtures.h"
 #include "support/EditorFixtures.h"
 #include "support/GuiTest.h"
 #include "support/RepaintRecorder.h"
@@ -227,9 +228,17 @@ TEST_F (GuiEditorRefresh, SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheW
     };
     const auto showing = [] (juce::Component& c) { return Case { "", [&c] { c.setVisible (true); }, [&c] { c.setVisible (false); } }; };
     std::vector<Case> cases;
-    cases.push_back ({ "shift", [] {}, [] {}, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0) });
-    cases.push_back ({ "ctrl", [] {}, [] {}, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, 0) });
-    cases.push_back ({ "alt", [] {}, [] {}, juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, 0) });
+    // A modifier is held on the display's keyboard, where the editor checks it.
+    tamzo::test::DisplayConnection display;
+    std::unique_ptr<tamzo::test::HeldKey> heldKey;
+    const auto holding = [&] (const char* name, tamzo::test::ModifierKey key, int modifier)
+    {
+        return Case { name, [&, key] { heldKey = std::make_unique<tamzo::test::HeldKey> (display, key); },
+                      [&] { heldKey.reset(); }, juce::KeyPress (juce::KeyPress::spaceKey, modifier, 0) };
+    };
+    cases.push_back (holding ("shift", tamzo::test::ModifierKey::shift, juce::ModifierKeys::shiftModifier));
+    cases.push_back (holding ("ctrl", tamzo::test::ModifierKey::ctrl, juce::ModifierKeys::ctrlModifier));
+    cases.push_back (holding ("alt", tamzo::test::ModifierKey::alt, juce::ModifierKeys::altModifier));
     cases.push_back ({ "another key", [] {}, [] {}, juce::KeyPress ('a') });
     cases.push_back ({ "text field", [&] { field.grabKeyboardFocus(); }, [&] { editor.grabKeyboardFocus(); } });
     for (auto* overlay : std::initializer_list<juce::Component*> { &editor.presetBrowser, &editor.libraryPromptOverlay,
@@ -246,7 +255,9 @@ TEST_F (GuiEditorRefresh, SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheW
     {
         c.arrange();
         if (std::string (c.name) == "text field")
+        {
             ASSERT_TRUE (field.hasKeyboardFocus (false));
+        }
         EXPECT_FALSE (editor.keyPressed (c.key)) << c.name;
         EXPECT_FALSE (processor->transportPlaying) << c.name;
         c.undo();
@@ -260,12 +271,12 @@ TEST_F (GuiEditorRefresh, SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheW
     EXPECT_FALSE (hosted->transportPlaying);
 }
 
-TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsField)
+TEST_F (GuiEditorRefresh, TheEditorTakesAFreeFocusAndLeavesAnotherWindowsField)
 {
     PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
-    EXPECT_FALSE (editor.hasRequestedInitialKeyboardFocus()) << "not before it shows";
+    EXPECT_FALSE (editor.followsKeyboardFocus()) << "not before it shows";
     show (editor);
-    EXPECT_TRUE (editor.hasRequestedInitialKeyboardFocus());
+    EXPECT_TRUE (editor.followsKeyboardFocus());
     pumpUntil ([&] { return editor.hasKeyboardFocus (false); }, 1000.0);
     EXPECT_TRUE (editor.hasKeyboardFocus (false));
 
@@ -287,7 +298,7 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
 
     PLOVEKAudioProcessorEditor second (*processor, tamzo::test::quietLibraryScan());
     show (second, { 200, 60 });
-    EXPECT_TRUE (second.hasRequestedInitialKeyboardFocus());
+    EXPECT_TRUE (second.followsKeyboardFocus());
     pump (100);
     EXPECT_TRUE (field.hasKeyboardFocus (false));
     EXPECT_FALSE (second.hasKeyboardFocus (false));
@@ -297,7 +308,7 @@ TEST_F (GuiEditorRefresh, TheWindowAsksForTheFocusOnceAndLeavesAnotherWindowsFie
     PLOVEKAudioProcessorEditor pluginEditor (*hosted, tamzo::test::quietLibraryScan());
     pluginEditor.setVisible (true);
     pluginEditor.visibilityChanged();
-    EXPECT_FALSE (pluginEditor.hasRequestedInitialKeyboardFocus());
+    EXPECT_FALSE (pluginEditor.followsKeyboardFocus());
     field.removeFromDesktop();
 }
 
@@ -364,8 +375,8 @@ TEST_F (GuiEditorRefresh, ASettledWindowPaintsNothingInAnyViewUntilSomethingChan
 {
     processor->prepareToPlay (44100.0, 512);
     PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
-    tamzo::test::RepaintRecorder window (editor, editor.getWidth(), editor.getHeight());
-    show (window);
+    tamzo::test::RepaintRecorder recorder (editor, editor.getWidth(), editor.getHeight());
+    show (recorder);
     ASSERT_TRUE (waitFor ([&] { return editor.isLibraryIndexReady(); }));
     const auto asleep = [&]
     { return ! editor.isTimerRunning() && editor.sequencerPanel.getTimerRateHz() == 0 && ! editor.tempoControl.isTimerRunning(); };
@@ -380,11 +391,11 @@ TEST_F (GuiEditorRefresh, ASettledWindowPaintsNothingInAnyViewUntilSomethingChan
         SCOPED_TRACE (name);
         open();
         ASSERT_TRUE (waitFor (asleep, 8000.0));
-        window.settle();
+        recorder.settle();
         const int refreshes = editor.getRefreshCount();
         pump (400);
         EXPECT_TRUE (asleep());
-        EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
+        EXPECT_TRUE (recorder.regions.isEmpty()) << recorder.regions.getBounds().toString();
         EXPECT_EQ (editor.getRefreshCount(), refreshes);
     }
     EXPECT_TRUE (editor.presetBrowser.isVisible());
@@ -393,8 +404,8 @@ TEST_F (GuiEditorRefresh, ASettledWindowPaintsNothingInAnyViewUntilSomethingChan
     processor->setInternalTransportPlaying (true);
     ASSERT_TRUE (waitFor ([&] { return editor.sequencerPanel.getTimerRateHz() == SequencerPanel::fastRateHz; }));
     EXPECT_TRUE (editor.isTimerRunning());
-    window.awaitPaint();
-    EXPECT_FALSE (window.regions.isEmpty());
+    recorder.awaitPaint();
+    EXPECT_FALSE (recorder.regions.isEmpty());
     processor->setInternalTransportPlaying (false);
     EXPECT_TRUE (waitFor (asleep, 8000.0));
     processor->releaseResources();

@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# Where the keyboard goes in the real window, heard through the sequencer (a space starts and stops
+# it; the sound comes through a pipe as in standalone_space_bar.sh):
+# - another program that holds the display's focus while the application starts keeps it, with no
+#   window manager and under one that does not focus new windows; a click then brings the keys;
+# - the space bar works again, with no click, after each of the application's menus and dialogs and
+#   the window manager's window menu closes;
+# - a closed output pipe (its reader killed while the pattern plays) leaves the application running:
+#   five seconds later it quits by its close button and keeps the session.
+set -u
+source "$(dirname "$0")/app_session.sh"
+app="$1"
+use_temporary_home
+
+# In the window's own title bar (drawn inside the window): the OPTIONS button and an empty place.
+options_button() { echo $(( X + 30 )) $(( Y + 13 )); }
+title_bar() { echo $(( X + 400 )) $(( Y + 13 )); }
+# In the editor: the SAVE button and the TAMZO lettering (a click there does nothing).
+editor_at() {
+    local border=$(( (WIDTH - 1126) / 2 ))
+    echo $(( X + border + $1 )) $(( Y + HEIGHT - 744 - border + $2 ))
+}
+click_at() { xdotool mousemove "$@" click 1; }
+
+menu_window() { xdotool search --onlyvisible --name "^menu$" 2>/dev/null | head -n 1; }
+menu_open() { [ -n "$(menu_window)" ]; }
+no_menu() { [ -z "$(menu_window)" ]; }
+window_named() { xdotool search --onlyvisible --name "^$1$" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(window_named "$1")" ]; }
+gone() { [ -z "$(window_named "$1")" ]; }
+# The window manager's own menu: a mapped top-level window of the popup-menu type.
+manager_menu_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --maxdepth 1 "" 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+    done
+    return 1
+}
+no_manager_menu() { ! manager_menu_open; }
+focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# A click on a menu is taken only once the menu takes input; a click that came too early is repeated.
+open_menu_at() {
+    local attempt
+    for attempt in 1 2 3; do
+        click_at "$@"
+        wait_until 5 menu_open && return 0
+    done
+    return 1
+}
+# choose DX DY: clicks the open menu DX, DY from its top left until it closes.
+choose() {
+    local attempt
+    eval "$(xdotool getwindowgeometry --shell "$(menu_window)" | sed "s/^/M/")"
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove $(( MX + $1 )) $(( MY + $2 )) click 1
+        wait_until 2 no_menu && return 0
+    done
+    return 1
+}
+# close_dialog TITLE KEY: the dialog has shown; the key goes to it until it has gone.
+close_dialog() {
+    local attempt
+    wait_until 20 shown "$1" || { echo "no window \"$1\""; return 1; }
+    wait_until 10 focus_is "$(window_named "$1")"
+    for attempt in 1 2 3; do
+        xdotool key "$2"
+        wait_until 4 gone "$1" && return 0
+    done
+    echo "\"$1\" did not close"
+    return 1
+}
+
+# after CONTEXT ACTION...: runs the action (which opens something and closes it), then the space
+# bar must start and stop the sequencer with no click in between.
+after() {
+    local context="$1"
+    shift
+    if ! "$@"; then
+        echo "$context: could not be done"
+        return 1
+    fi
+    space_toggles_playback || { echo "$context: the space bar did not reach the editor"; return 1; }
+    echo "$context: the space bar works"
+}
+
+options_menu_closed_by_escape() {
+    open_menu_at $(options_button) && xdotool key Escape && wait_until 5 no_menu
+}
+options_menu_closed_by_a_click_beside_it() {
+    open_menu_at $(options_button) && click_at $(title_bar) && wait_until 5 no_menu
+}
+audio_settings_closed_by() {
+    open_menu_at $(options_button) && choose 84 11 && close_dialog "Audio/MIDI Settings" "$1"
+}
+manager_window_menu_closed_by_escape() {
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool key alt+space
+        wait_until 5 manager_menu_open && break
+    done
+    manager_menu_open && xdotool key Escape && wait_until 5 no_manager_menu
+}
+save_menu_closed_by_escape() {
+    open_menu_at $(editor_at 1084 199) && xdotool key Escape && wait_until 5 no_menu
+}
+save_dialog_closed_by_escape() {
+    open_menu_at $(editor_at 1084 199) && choose 52 92 && close_dialog "Save Preset As" Escape
+}
+
+# start NAME: the application in the current home, heard by a new listener; pid is the application.
+start() {
+    start_listener "$1"
+    "$app" >/dev/null 2>&1 &
+    pid=$!
+}
+# finish NAME: quits by the window's close button; the application must go, and keep its session.
+finish() {
+    local status
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    click_at $(( X + WIDTH - 16 )) $(( Y + 13 ))
+    if ! wait_until 20 eval '! kill -0 $pid 2>/dev/null'; then
+        echo "$1: the application did not quit"
+        kill "$pid" 2>/dev/null
+        return 1
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || { echo "$1: the application ended with status $status"; return 1; }
+    grep -q 'name="filterState"' "$XDG_CONFIG_HOME/TAMZO.settings" 2>/dev/null \
+        || { echo "$1: no session in the settings file"; return 1; }
+}
+stop_listener() {
+    kill "$listening" 2>/dev/null
+    wait "$listening" 2>/dev/null
+}
+
+with_manager() {
+    local failed=0
+    start with-manager
+    if ! wait_until 60 window_is_ready || ! wait_until 30 output_is_open; then
+        echo "with a window manager: the window did not come up with the focus and the sound"
+        failed=1
+    else
+        after "with a window manager, the OPTIONS menu closed by Escape" options_menu_closed_by_escape || failed=1
+        after "with a window manager, the OPTIONS menu closed by a click beside it" \
+            options_menu_closed_by_a_click_beside_it || failed=1
+        after "with a window manager, Audio/MIDI Settings closed by Escape" audio_settings_closed_by Escape || failed=1
+        after "with a window manager, Audio/MIDI Settings closed by Alt+F4" audio_settings_closed_by alt+F4 || failed=1
+        after "the window manager's window menu closed by Escape" manager_window_menu_closed_by_escape || failed=1
+    fi
+    finish "with a window manager" || failed=1
+    stop_listener
+    return $failed
+}
+
+without_manager() {
+    local failed=0 before
+    start without-manager
+    if ! wait_until 60 window_is_ready || ! wait_until 30 output_is_open; then
+        echo "without a window manager: the window did not come up with the focus and the sound"
+        failed=1
+    else
+        after "without a window manager, the OPTIONS menu closed by Escape" options_menu_closed_by_escape || failed=1
+        after "without a window manager, Audio/MIDI Settings closed by Escape" audio_settings_closed_by Escape || failed=1
+        after "without a window manager, the SAVE menu closed by Escape" save_menu_closed_by_escape || failed=1
+        after "without a window manager, the save dialog closed by Escape" save_dialog_closed_by_escape || failed=1
+
+        # The reader of the output goes away while the pattern plays.
+        before=$(blocks_heard)
+        xdotool key space
+        if wait_until 20 heard_since "$before" s; then
+            stop_listener
+            sleep 5
+            kill -0 "$pid" 2>/dev/null || { echo "the application ended when its output pipe closed"; failed=1; }
+        else
+            echo "the sequencer did not start before the pipe closed"
+            failed=1
+        fi
+    fi
+    if kill -0 "$pid" 2>/dev/null; then
+        finish "after the output pipe closed" || failed=1
+    fi
+    stop_listener
+    return $failed
+}
+
+# another_program_keeps_the_focus NAME: a program of another kind (xev, which prints the keys it is
+# given) holds the display's focus while the application starts; the space typed then is its own.
+another_program_keeps_the_focus() {
+    local name="$1" other events="$HOME/other-events" failed=0 before
+    xev -name other -geometry 300x100+1250+850 > "$events" 2>&1 &
+    local xev_pid=$!
+    wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "$name: no other program"; kill $xev_pid; return 1; }
+    other=$(window_named other)
+    xdotool windowfocus --sync "$other"
+    start "$name"
+    if ! wait_until 60 window_is_shown || ! wait_until 30 output_is_open; then
+        echo "$name: the window did not come up with the sound"
+        failed=1
+    else
+        # The space typed now reaches the other program: a second of silence, and the focus stays.
+        before=$(blocks_heard)
+        xdotool key space
+        if ! wait_until 20 heard_since "$before" '\.{20}' || heard_since "$before" s; then
+            echo "$name: the space typed into the other program started the sequencer"
+            failed=1
+        fi
+        focus_is "$other" || { echo "$name: the application took the focus from the other program"; failed=1; }
+        wait_until 10 grep -q "keycode 65 (keysym 0x20, space)" "$events" \
+            || { echo "$name: the other program did not get its space"; failed=1; }
+        # A click in the window brings the keys to it.
+        click_at $(editor_at 68 25)
+        if wait_until 10 focus_is "$win"; then
+            space_toggles_playback || { echo "$name: after a click"; failed=1; }
+        else
+            echo "$name: a click did not give the window the focus"
+            failed=1
+        fi
+    fi
+    finish "$name" || failed=1
+    stop_listener
+    kill $xev_pid 2>/dev/null
+    wait $xev_pid 2>/dev/null
+    [ $failed = 0 ] && echo "$name: the other program kept the focus until the click"
+    return $failed
+}
+
+# Openbox as a desktop set not to focus new windows.
+quiet_openbox="$TAMZO_TEST_HOME/openbox-no-focus-new.xml"
+sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml > "$quiet_openbox"
+grep -q '<focusNew>no</focusNew>' "$quiet_openbox" || { echo "no openbox configuration to change"; exit 1; }
+
+failed=0
+in_sounding_home menus-with-manager
+on_own_display with_window_manager with_manager || failed=1
+in_sounding_home menus-without-manager
+on_own_display without_manager || failed=1
+in_sounding_home other-program-without-manager
+on_own_display another_program_keeps_the_focus "another program, no window manager" || failed=1
+in_sounding_home other-program-with-manager
+OPENBOX_CONFIG="$quiet_openbox" on_own_display with_window_manager \
+    another_program_keeps_the_focus "another program, a window manager that does not focus new windows" || failed=1
+exit $failed

@@ -1,0 +1,185 @@
+#include "support/DisplayFixtures.h"
+#include "support/EditorFixtures.h"
+#include "support/GuiTest.h"
+#include "support/TestEnvironment.h"
+#include "ui/editor/DisplayKeyboard.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::KeyPress space (juce::KeyPress::spaceKey, {}, ' ');
+constexpr int shiftCtrlAlt = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                             | juce::ModifierKeys::altModifier;
+
+// The standalone wrapper's window as far as the keyboard goes: a top-level component that takes
+// the focus itself when nothing in it is remembered, with the editor inside.
+class EditorWindow : public juce::Component
+{
+public:
+    explicit EditorWindow (juce::Component& editor)
+    {
+        setWantsKeyboardFocus (true);
+        setSize (editor.getWidth(), editor.getHeight());
+        addAndMakeVisible (editor);
+    }
+};
+
+tamzo::test::DisplayWindow nativeWindowOf (juce::Component& component)
+{
+    return (tamzo::test::DisplayWindow) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle();
+}
+} // namespace
+
+class GuiDisplayKeyboard : public tamzo::test::GuiTest
+{
+protected:
+    tamzo::test::TemporaryHome home;
+    std::unique_ptr<PLOVEKAudioProcessor> processor = tamzo::test::makeProcessor (tamzo::test::Wrapper::standalone);
+    tamzo::test::DisplayConnection display;
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        GuiTest::TearDown();
+    }
+};
+
+TEST_F (GuiDisplayKeyboard, ModifierKeysAreThoseTheDisplayHoldsNow)
+{
+    ASSERT_TRUE (display.isOpen());
+    // The framework talks to the display once it has a window there.
+    juce::Component someWindow;
+    someWindow.setSize (100, 100);
+    show (someWindow);
+
+    // A release the framework never saw leaves Alt held in its note.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    EXPECT_EQ (tamzo::ui::refreshModifierKeysFromDisplay().getRawFlags() & shiftCtrlAlt, 0);
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAltDown());
+
+    using tamzo::test::ModifierKey;
+    const struct
+    {
+        ModifierKey key;
+        int modifier;
+    } held[] = { { ModifierKey::shift, juce::ModifierKeys::shiftModifier },
+                 { ModifierKey::ctrl, juce::ModifierKeys::ctrlModifier },
+                 { ModifierKey::alt, juce::ModifierKeys::altModifier } };
+    for (const auto& h : held)
+    {
+        const tamzo::test::HeldKey key (display, h.key);
+        EXPECT_EQ (tamzo::ui::refreshModifierKeysFromDisplay().getRawFlags() & shiftCtrlAlt, h.modifier);
+    }
+    EXPECT_EQ (tamzo::ui::refreshModifierKeysFromDisplay().getRawFlags() & shiftCtrlAlt, 0);
+}
+
+TEST_F (GuiDisplayKeyboard, TheSpaceBarPlaysWhenTheDisplayHoldsNoModifierWhateverTheFrameworkNoted)
+{
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    show (editor);
+
+    // Alt+Space opened a window manager's menu, which took the release of Alt.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, ' ')));
+    EXPECT_TRUE (processor->transportPlaying);
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isAltDown());
+    EXPECT_TRUE (editor.keyPressed (space));
+    EXPECT_FALSE (processor->transportPlaying);
+
+    using tamzo::test::ModifierKey;
+    for (const auto key : { ModifierKey::shift, ModifierKey::ctrl, ModifierKey::alt })
+    {
+        const tamzo::test::HeldKey held (display, key);
+        const auto modifiers = tamzo::ui::refreshModifierKeysFromDisplay();
+        EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, modifiers, ' '))) << (int) key;
+        EXPECT_FALSE (processor->transportPlaying) << (int) key;
+    }
+}
+
+TEST_F (GuiDisplayKeyboard, TheEditorTakesTheFocusBackWhenNothingInItsWindowHoldsIt)
+{
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    EditorWindow editorWindow (editor);
+    show (editorWindow);
+    const auto editorHasIt = [&] { return editor.hasKeyboardFocus (true); };
+    ASSERT_TRUE (editor.followsKeyboardFocus());
+    pumpUntil (editorHasIt);
+    ASSERT_TRUE (editorHasIt()) << "no window holds the display's focus and no window manager runs";
+
+    // Activated with nothing remembered, the framework gives the focus to the window itself.
+    editorWindow.grabKeyboardFocus();
+    pumpUntil (editorHasIt);
+    EXPECT_TRUE (editorHasIt());
+
+    // A modal dialog keeps it while it shows and gives it back when it closes.
+    {
+        juce::Component dialog;
+        dialog.setWantsKeyboardFocus (true);
+        dialog.setSize (200, 100);
+        dialog.addToDesktop (0);
+        dialog.setVisible (true);
+        dialog.enterModalState (true);
+        pumpUntil ([&] { return dialog.hasKeyboardFocus (false); });
+        pumpUntil (editorHasIt, 300.0);
+        EXPECT_TRUE (dialog.hasKeyboardFocus (false));
+        dialog.exitModalState (0);
+    }
+    pumpUntil (editorHasIt);
+    EXPECT_TRUE (editorHasIt()) << "after the dialog closed";
+
+    // A text field of the window keeps it.
+    juce::TextEditor field;
+    field.setBounds (10, 10, 100, 20);
+    editorWindow.addAndMakeVisible (field);
+    field.grabKeyboardFocus();
+    pumpUntil ([&] { return ! field.hasKeyboardFocus (false); }, 300.0);
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    editorWindow.removeChildComponent (&field);
+}
+
+TEST_F (GuiDisplayKeyboard, AnotherProgramKeepsTheDisplaysFocusWhileTheWindowShows)
+{
+    ASSERT_TRUE (display.isOpen());
+    const tamzo::test::ForeignWindow other (display);
+    display.setFocus (other.id());
+
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    EditorWindow editorWindow (editor);
+    show (editorWindow);
+    ASSERT_TRUE (editor.followsKeyboardFocus());
+    const auto taken = [&] { return display.focus() != other.id() || editor.hasKeyboardFocus (true); };
+    pumpUntil (taken, 1000.0);
+    EXPECT_EQ (display.focus(), other.id());
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+
+    // The user moves to the window (a window manager, or a click): the editor follows.
+    display.setFocus (nativeWindowOf (editorWindow));
+    pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
+    EXPECT_TRUE (editor.hasKeyboardFocus (true));
+
+    // And away again: the other program has it, and keeps it.
+    display.setFocus (other.id());
+    pumpUntil ([&] { return display.focus() != other.id(); }, 1000.0);
+    EXPECT_EQ (display.focus(), other.id());
+}
+
+TEST_F (GuiDisplayKeyboard, UnderAWindowManagerTheWindowWaitsToBeMadeActive)
+{
+    ASSERT_TRUE (display.isOpen());
+    const tamzo::test::PretendWindowManager manager (display);
+    ASSERT_TRUE (tamzo::ui::windowManagerRuns());
+    display.setFocus (tamzo::test::noWindow);
+
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    EditorWindow editorWindow (editor);
+    show (editorWindow);
+    pumpUntil ([&] { return display.focus() != tamzo::test::noWindow || editor.hasKeyboardFocus (true); }, 1000.0);
+    EXPECT_EQ (display.focus(), tamzo::test::noWindow) << "the window took the display's focus itself";
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+
+    display.setFocus (nativeWindowOf (editorWindow));
+    pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
+    EXPECT_TRUE (editor.hasKeyboardFocus (true));
+}

@@ -70,7 +70,7 @@ void schedulePreviewHits (const Processor::PresetPreviewState& preview, std::int
 
     // Eight steps back: a roll or glued region spans at most eight steps, so a hit that belongs
     // to this block may come from a step that started several blocks ago.
-    const auto firstStep = std::max<std::int64_t> (0, (std::int64_t) std::floor ((double) (blockStart - 8.0 * z) / z));
+    const auto firstStep = std::max<std::int64_t> (0, (std::int64_t) std::floor (((double) blockStart - 8.0 * z) / z));
     const auto lastStep = std::max<std::int64_t> (firstStep, (std::int64_t) std::floor ((double) (blockEnd + roundHalfEven (z)) / z));
     const auto loopSteps = std::max (1, preview.loopSteps);
 

@@ -135,10 +135,10 @@ TEST_P (EachFactoryDocument, PlaysAndEveryLaneWithHitsSounds)
 
 // One test per document, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P (FactoryDocumentSound, EachFactoryDocument, ::testing::ValuesIn (tamzo::test::factoryDocumentShapes()),
-                          [] (const ::testing::TestParamInfo<tamzo::test::FactoryDocumentShape>& info)
+                          [] (const ::testing::TestParamInfo<tamzo::test::FactoryDocumentShape>& paramInfo)
                           {
                               std::string name;
-                              for (const auto* c = info.param.fileName; *c != 0 && *c != '.'; ++c)
+                              for (const auto* c = paramInfo.param.fileName; *c != 0 && *c != '.'; ++c)
                                   if (std::isalnum ((unsigned char) *c))
                                       name += *c;
                               return name;

@@ -219,7 +219,9 @@ TEST_F (CleanAnalog, DiffersFromTheStartUpStateOnlyWhereItIsBuilt)
         {
             const auto key = n.getPropertyName (i);
             if (n[key] != b[key])
+            {
                 EXPECT_TRUE (voiceKeys.contains (key.toString())) << "voice " << v << " " << key.toString();
+            }
         }
 
         const auto bl = childOf (base, "Lane", v), nl = childOf (built, "Lane", v);

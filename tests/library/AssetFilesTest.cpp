@@ -265,7 +265,9 @@ TEST_F (AssetFiles, AWriteThroughALinkedFolderLandsWhereTheSystemResolvesTheLink
     ASSERT_TRUE (song.replaceWithText ("old song"));
     for (const auto& decoy : decoys)
         if (decoy.getParentDirectory().isDirectory())
+        {
             ASSERT_TRUE (decoy.replaceWithText ("unrelated"));
+        }
 
     const auto everyEntry = [&root]
     {
@@ -294,7 +296,9 @@ TEST_F (AssetFiles, AWriteThroughALinkedFolderLandsWhereTheSystemResolvesTheLink
             EXPECT_TRUE (target.loadFileAsString().contains (text)) << "and a load through the name reads it";
             for (const auto& decoy : decoys)
                 if (decoy.existsAsFile())
+                {
                     EXPECT_EQ (decoy.loadFileAsString(), "unrelated") << decoy.getFullPathName();
+                }
             root.getChildFile ("scratch/source").deleteFile();
             EXPECT_EQ (everyEntry(), entriesBefore) << "every link stays, and no file is added";
         }
@@ -321,13 +325,15 @@ TEST_F (AssetFiles, AReplacedFileKeepsItsPermissionsAndOwnerAndAHardLinkedOneIsL
     // Root may hand a file to anyone: then the owner is checked too.
     const bool mayGiveAway = ::geteuid() == 0;
     for (const auto& writer : writers)
-        for (const mode_t mode : { 0600, 0640, 0660, 0444 })
+        for (const mode_t mode : { 0600u, 0640u, 0660u, 0444u })
         {
             SCOPED_TRACE (juce::String (writer.what) + ", mode " + juce::String (std::to_string (mode / 64) + std::to_string (mode / 8 % 8) + std::to_string (mode % 8)));
             ASSERT_TRUE (target.replaceWithText ("old"));
             ASSERT_EQ (::chmod (path, mode), 0);
             if (mayGiveAway)
+            {
                 ASSERT_EQ (::chown (path, 4321, 4322), 0);
+            }
             const auto before = statusOf (target);
 
             ASSERT_TRUE (writer.write (target, "new content", folder.getChildFile ("scratch")));

@@ -198,7 +198,9 @@ TEST_F (PresetLoading, DrumsGoOnlyOntoLanesOfTheirGroup)
         EXPECT_FLOAT_EQ (markOf (after, c.landsOn), 0.77) << c.what;
         for (int lane = 0; lane < 9; ++lane)
             if (lane != c.landsOn)
+            {
                 EXPECT_FLOAT_EQ (markOf (after, lane), 0.1) << c.what << " lane " << lane;
+            }
     }
 }
 

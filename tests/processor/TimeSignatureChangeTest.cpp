@@ -101,7 +101,9 @@ TEST_F (TimeSignatureChange, EveryLaneMovesOntoTheNewBar)
             EXPECT_EQ (activeSteps (lane), c.expectedActive);
             EXPECT_EQ (lane.activeLength, c.expectedLength);
             if (c.expectedGlue.step >= 0)
+            {
                 EXPECT_EQ (lane.steps[(size_t) c.expectedGlue.step].rollGlueLength, c.expectedGlue.length);
+            }
         }
         const auto total = tamzo::sequencer::totalStepsFor (tamzo::sequencer::makeBarGrid (c.toNumerator, c.toDenominator),
                                                             processor->pattern.patternBars);
@@ -112,7 +114,9 @@ TEST_F (TimeSignatureChange, EveryLaneMovesOntoTheNewBar)
         EXPECT_EQ (host.changed.empty(), ! c.changes);
         const auto* lengthParameter = processor->getParameters()[(int) processor->laneLengthBindingIndex[4]];
         if (c.changes)
+        {
             EXPECT_FLOAT_EQ (lengthParameter->getValue(), (float) (c.expectedLength - 1) / 55.0f);
+        }
     }
 }
 

@@ -382,8 +382,8 @@ bool PLOVEKAudioProcessorEditor::keyboardFocusIsFree() const
 {
     if (! isShowing() || hasKeyboardFocus (true) || isCurrentlyBlockedByAnotherModalComponent())
         return false;
-    // The framework gives the focus to the window itself when the window becomes active with no
-    // component to hand it to, and keeps it on whatever took it last, such as a title bar button.
+    // Nothing holds it, or the window itself does: that is where the framework puts it when the
+    // window becomes active with no component to hand it to.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     return focused == nullptr || focused == getTopLevelComponent();
 }

@@ -228,7 +228,7 @@ void ImageToggleSwitchComponent::paint (juce::Graphics& g)
 ImageToggle::ImageToggle() : toggleImage (loadUiImage ("buttons-toggle.png"))
 {
     if (toggleImage.isValid())
-        setSize (toggleImage.getWidth() / 2, juce::roundToInt (toggleImage.getHeight() / 4.0f) + 16);
+        setSize (toggleImage.getWidth() / 2, juce::roundToInt ((float) toggleImage.getHeight() / 4.0f) + 16);
 }
 
 void ImageToggle::setLabelAssets (const juce::String& leftAsset, const juce::String& rightAsset, float leftHeight,

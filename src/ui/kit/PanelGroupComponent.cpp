@@ -390,7 +390,7 @@ void drawSectionContainer (juce::Graphics& g, juce::Rectangle<int> area, const j
         for (int u = area.getX() + 16; u < endX; u += dw)
         {
             const int tw = juce::jmin (endX - u, dw);
-            const int sourceWidth = juce::jmin (juce::jmax (juce::roundToInt (tw * 2.0f), 1), divider.getWidth());
+            const int sourceWidth = juce::jmin (juce::jmax (juce::roundToInt ((float) tw * 2.0f), 1), divider.getWidth());
             g.drawImage (divider, u, area.getY() + 44, tw, dh, 0, 0, sourceWidth, divider.getHeight());
         }
     }

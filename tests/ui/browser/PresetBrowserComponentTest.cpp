@@ -172,7 +172,9 @@ TEST_F (GuiPresetBrowser, EachLaneListsTheDrumTypesItAccepts)
         EXPECT_EQ (browser->getDrumFilterChipBounds (0).isEmpty(), c.types.size() == 1);
         EXPECT_FALSE (c.rows.isEmpty() && selection() != 0);
         if (! c.rows.isEmpty())
+        {
             EXPECT_FALSE (browser->getActiveItems()[(size_t) selection()].isHeader) << "a header is never the selection";
+        }
         browser->close();
     }
 }

@@ -163,8 +163,8 @@ TEST_F (PresetMetadataScanRecord, AScanStoppedWhilePatchesAreReadAheadWritesNoRe
     {
         SCOPED_TRACE (stopAfter);
         int polls = 0;
-        const auto processor = tamzo::test::makeProcessor();
-        const auto stopped = buildPresetMetadataSnapshot (*processor, true, 1, [&polls, stopAfter] { return ++polls > stopAfter; }, {});
+        const auto freshProcessor = tamzo::test::makeProcessor();
+        const auto stopped = buildPresetMetadataSnapshot (*freshProcessor, true, 1, [&polls, stopAfter] { return ++polls > stopAfter; }, {});
         EXPECT_EQ (stopped, nullptr);
         EXPECT_FALSE (recordFile().exists());
     }

@@ -41,7 +41,9 @@ protected:
         editor->showAlert = [this] (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)
         { failures.add (title + ": " + message); };
         if (waitForTheScan)
+        {
             ASSERT_LT (pumpUntil ([this] { return editor->isLibraryIndexReady(); }, 10000.0), 10000.0);
+        }
     }
 
     // The preset-menu entries of a category, as the editor keeps them.
@@ -205,9 +207,9 @@ TEST_F (GuiEditorLibrary, ArrowsWrapWithinTheCategoryAndAListOfOneReloadsItsEntr
     const auto only = order.front();
     adjustListing = [only] (PresetMetadataSnapshot& snapshot)
     {
-        for (auto& [category, list] : snapshot.presetEntriesByCategory)
-            list.erase (std::remove_if (list.begin(), list.end(), [only] (const Entry& e) { return e.factoryIndex != only; }),
-                        list.end());
+        for (auto& [category, listed] : snapshot.presetEntriesByCategory)
+            listed.erase (std::remove_if (listed.begin(), listed.end(), [only] (const Entry& e) { return e.factoryIndex != only; }),
+                          listed.end());
     };
     editor.reset();
     makeEditor();
@@ -352,7 +354,9 @@ TEST_F (GuiEditorLibrary, WhatTheBrowserLoadedNamesTheHeader)
     auto& origins = manager.workingOrigins;
     origins.kit.name = {};
     origins.sequence.name = "Groove";
-    origins.drums[0] = { "user-drum-k", "Fat Kick" };
+    origins.drums[0] = {};
+    origins.drums[0].assetId = "user-drum-k";
+    origins.drums[0].name = "Fat Kick";
     origins.drums[3] = {};
     editor->handleBrowserItemLoaded (Tab::patches, &item);
     const auto& parts = editor->getCurrentPatchParts();

@@ -105,7 +105,9 @@ protected:
                 EXPECT_FALSE (promptShown()) << c.what;
                 EXPECT_NE (file.loadFileAsString(), bytes) << c.what;
                 if (isKit)
+                {
                     EXPECT_EQ (readDocument (file)["assetRole"].toString(), "library") << c.what;
+                }
                 EXPECT_EQ (origin.assetId, c.id) << c.what;
                 const auto& parts = editor->getCurrentPatchParts();
                 EXPECT_EQ (isKit ? parts.kitName : parts.sequenceName, storedName.toUpperCase()) << c.what;

@@ -267,19 +267,19 @@ TEST_F (GuiMeter, LevelsRepaintOnlyTheMeterStrip)
 {
     OutputMeterComponent meter;
     meter.setBounds (30, 40, 120, 30);
-    RepaintRecorder window (meter, 200, 100);
-    show (window);
+    RepaintRecorder recorder (meter, 200, 100);
+    show (recorder);
 
     // A whole-window expose from the server can swallow the meter's own paint; try again then.
-    for (int attempt = 0; attempt < 5 && window.regions.isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 5 && recorder.regions.isEmpty(); ++attempt)
     {
-        window.settle();
+        recorder.settle();
         meter.setLevels (13 - attempt, 4, false, true);
-        window.awaitPaint();
+        recorder.awaitPaint();
         pump (30);
     }
-    ASSERT_FALSE (window.regions.isEmpty());
-    EXPECT_EQ (window.regions.getBounds(), juce::Rectangle<int> (30, 40, 82, 9));
+    ASSERT_FALSE (recorder.regions.isEmpty());
+    EXPECT_EQ (recorder.regions.getBounds(), juce::Rectangle<int> (30, 40, 82, 9));
     meter.setLevels (13, 4, false, true);
 
     auto image = snapshot (meter);
@@ -440,29 +440,29 @@ TEST_F (GuiEditor, TheTimerFeedsTheSoundPanelsMeterWithTheShellsBallistics)
 TEST_F (GuiEditor, AnIdleTickRepaintsNothing)
 {
     PLOVEKAudioProcessorEditor editor (*processor);
-    RepaintRecorder window (editor, 1126, 744);
-    show (window);
+    RepaintRecorder recorder (editor, 1126, 744);
+    show (recorder);
     // The first library scan enables the library buttons once; after that nothing changes.
     pumpUntil ([&] { return editor.isLibraryIndexReady(); }, 10000.0);
-    window.settle();
+    recorder.settle();
 
     pump (1000); // about thirty ticks of the editor timer
-    window.awaitEarlierRepaints();
-    EXPECT_TRUE (window.regions.isEmpty()) << window.regions.getBounds().toString();
+    recorder.awaitEarlierRepaints();
+    EXPECT_TRUE (recorder.regions.isEmpty()) << recorder.regions.getBounds().toString();
 
     // A pad change repaints the pads that changed, not the window.
-    for (int attempt = 0; attempt < 5 && window.regions.isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 5 && recorder.regions.isEmpty(); ++attempt)
     {
-        window.settle();
+        recorder.settle();
         editor.handlePadSelected (2 + attempt);
-        window.awaitPaint();
+        recorder.awaitPaint();
         pump (30);
     }
-    ASSERT_FALSE (window.regions.isEmpty());
+    ASSERT_FALSE (recorder.regions.isEmpty());
     // The pads that changed, the sound panel and the strip's drum field, which show the new drum (the
     // window may paint them in one region); never the header above that field.
     const int drumFieldTop = boundsIn (editor.browserStrip.drumPresetField, editor).getY();
-    for (auto& region : window.regions)
+    for (auto& region : recorder.regions)
         EXPECT_GE (region.getY(), drumFieldTop) << region.toString();
 }
 

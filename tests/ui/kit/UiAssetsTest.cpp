@@ -283,9 +283,13 @@ TEST (UiAssetGroups, ImagesHaveTheSizesTheirPaintersExpect)
         auto image = loadUiImage (expected.name);
         ASSERT_TRUE (image.isValid());
         if (expected.width > 0)
+        {
             EXPECT_EQ (image.getWidth(), expected.width);
+        }
         if (expected.height > 0)
+        {
             EXPECT_EQ (image.getHeight(), expected.height);
+        }
     }
 
     // The cog is grey on transparency.

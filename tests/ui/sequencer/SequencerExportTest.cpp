@@ -730,7 +730,9 @@ TEST_F (GuiSequencerExport, EachChooserStartsInAFolderThatExistsAndSavingWhatItP
     {
         SCOPED_TRACE (withDesktop ? "a home with a desktop folder" : "a fresh home without one");
         if (withDesktop)
+        {
             ASSERT_TRUE (desktop.createDirectory().wasOk());
+        }
         const auto start = withDesktop ? desktop : homeFolder;
         alerts.clear();
 

@@ -97,7 +97,9 @@ TEST_F (GuiSequencerStepPopup, OffersTheGlueThatFitsAndEditsTheRegionsOwner)
         EXPECT_EQ (lane (0).steps[(size_t) written].rollDivision, 4);
         for (int s = 0; s < 32; ++s)
             if (s != written)
+            {
                 EXPECT_EQ (lane (0).steps[(size_t) s].rollDivision, 1) << s;
+            }
         click (popup(), popup().closeButtonBounds.getCentre().toFloat());
         EXPECT_FALSE (popup().isVisible());
         pump (320);

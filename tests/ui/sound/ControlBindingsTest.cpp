@@ -257,7 +257,9 @@ TEST_F (GuiSoundPanelBindings, TheEnvelopeEditorWritesBothEnvelopesOfToneVoicesA
     EXPECT_NEAR (amount, 0.5f, 1.0f / ((float) panel->envelopeEditor.getHeight() - 46.0f));
     EXPECT_FLOAT_EQ (voiceState (0).pitchSweepAmount, amount * 48.0f);
     if (juce::approximatelyEqual (amount, 0.5f))
+    {
         EXPECT_FLOAT_EQ (voiceState (0).pitchSweepAmount, 24.0f);
+    }
 }
 
 TEST_F (GuiSoundPanelBindings, TheDistortKnobHoldsOneGestureForADragAndClosesItWhenHiddenOrDestroyed)

@@ -249,25 +249,25 @@ TEST_F (GuiSoundPanelRefresh, TitlesAskOnlyForDrawingsTheAppCarries)
 
 TEST_F (GuiSoundPanelRefresh, ASecondRefreshRepaintsNothingRebuildsNothingAndLaysNothingOut)
 {
-    RepaintRecorder window (*panel, panelWidth, panelHeight);
-    show (window);
+    RepaintRecorder recorder (*panel, panelWidth, panelHeight);
+    show (recorder);
 
     for (int voice : { 0, 1, 2, 3, 4, 8 })
     {
         selectVoice (voice, [] (PLOVEKAudioProcessor::DrumVoiceState& s) { s.hardSync = 0; });
         pump (20);
-        window.settle();
+        recorder.settle();
         const int layouts = panel->getLayoutPassCount();
         auto* firstShape = panel->osc1WaveformSegment.getButton (0);
         auto* firstNoise = panel->noiseTypeSegment.getButton (0);
 
         panel->refreshFromVoiceState();
         pump (120);
-        window.awaitEarlierRepaints();
+        recorder.awaitEarlierRepaints();
         EXPECT_EQ (panel->getLayoutPassCount(), layouts) << voice;
         EXPECT_EQ (panel->osc1WaveformSegment.getButton (0), firstShape) << voice;
         EXPECT_EQ (panel->noiseTypeSegment.getButton (0), firstNoise) << voice;
-        EXPECT_TRUE (window.regions.isEmpty()) << voice << ": " << window.regions.getBounds().toString();
+        EXPECT_TRUE (recorder.regions.isEmpty()) << voice << ": " << recorder.regions.getBounds().toString();
     }
 
     // Moving between two drums of one layout lays nothing out either.

@@ -211,13 +211,13 @@ TEST_F (GuiTextureBrowser, PreviewPlaysOneHitAndLeavesTheStateAsItWas)
     EXPECT_FALSE (processor->hasLoadedTextureSample (0));
 
     // 10 ms windows over three seconds.
-    constexpr int window = 441;
+    constexpr int blockLength = 441;
     std::vector<float> peaks;
     for (int w = 0; w < 300; ++w)
     {
-        runner.runBlock (window);
+        runner.runBlock (blockLength);
         const auto& block = runner.lastBlock();
-        peaks.push_back (block.getMagnitude (0, 0, window));
+        peaks.push_back (block.getMagnitude (0, 0, blockLength));
     }
     const auto loudest = std::max_element (peaks.begin(), peaks.end());
     ASSERT_GT (*loudest, 0.01f);

@@ -80,7 +80,9 @@ TEST (TextureDiscovery, ListsEachRelativePathOnceWithTheUsersFirstAndInNaturalOr
         const auto found = findBrowsableTextureFiles (folders.user, folders.factory);
         EXPECT_EQ (relativePaths (found), c.expected) << c.what;
         if (! c.expected.empty() && c.user.size() == 1 && ! c.factory.empty())
+        {
             EXPECT_TRUE (found[0].file.isAChildOf (folders.user)) << c.what;
+        }
     }
 
     // Missing folders and empty paths give nothing.

@@ -114,6 +114,13 @@ start() {
     "$app" >/dev/null 2>&1 &
     pid=$!
 }
+# start_ready NAME CONTEXT: starts it and waits for its window, with the focus, and for its sound.
+start_ready() {
+    start "$1"
+    wait_until 60 window_is_ready && wait_until 30 output_is_open && return 0
+    echo "$2: the window did not come up with the focus and the sound"
+    return 1
+}
 # finish NAME: quits by the window's close button; the application must go, and keep its session.
 finish() {
     local status
@@ -137,9 +144,7 @@ stop_listener() {
 
 with_manager() {
     local failed=0
-    start with-manager
-    if ! wait_until 60 window_is_ready || ! wait_until 30 output_is_open; then
-        echo "with a window manager: the window did not come up with the focus and the sound"
+    if ! start_ready with-manager "with a window manager"; then
         failed=1
     else
         after "with a window manager, the OPTIONS menu closed by Escape" options_menu_closed_by_escape || failed=1
@@ -156,9 +161,7 @@ with_manager() {
 
 without_manager() {
     local failed=0 before
-    start without-manager
-    if ! wait_until 60 window_is_ready || ! wait_until 30 output_is_open; then
-        echo "without a window manager: the window did not come up with the focus and the sound"
+    if ! start_ready without-manager "without a window manager"; then
         failed=1
     else
         after "without a window manager, the OPTIONS menu closed by Escape" options_menu_closed_by_escape || failed=1

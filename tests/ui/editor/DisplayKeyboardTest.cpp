@@ -169,12 +169,12 @@ TEST_F (GuiDisplayKeyboard, UnderAWindowManagerTheWindowWaitsToBeMadeActive)
 {
     ASSERT_TRUE (display.isOpen());
     const tamzo::test::PretendWindowManager manager (display);
-    ASSERT_TRUE (tamzo::ui::windowManagerRuns());
     display.setFocus (tamzo::test::noWindow);
 
     PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
     EditorWindow editorWindow (editor);
     show (editorWindow);
+    ASSERT_TRUE (tamzo::ui::windowManagerRuns());
     pumpUntil ([&] { return display.focus() != tamzo::test::noWindow || editor.hasKeyboardFocus (true); }, 1000.0);
     EXPECT_EQ (display.focus(), tamzo::test::noWindow) << "the window took the display's focus itself";
     EXPECT_FALSE (editor.hasKeyboardFocus (true));

@@ -2,14 +2,17 @@
 # Where the keyboard goes in the real window, heard through the sequencer (a space starts and stops
 # it; the sound comes through a pipe as in standalone_space_bar.sh):
 # - another program that holds the display's focus while the application starts keeps it, with no
-#   window manager and under one that does not focus new windows; a click then brings the keys;
+#   window manager and under one that does not focus new windows, and so does one that has the keys
+#   because the pointer rests on it (no window manager); a click then brings the keys;
 # - the space bar works again, with no click, after each of the application's menus and dialogs and
 #   the window manager's window menu closes;
+# - a browser opened by a menu item chosen with the mouse has the keys: Escape closes it;
 # - a closed output pipe (its reader killed while the pattern plays) leaves the application running:
 #   five seconds later it quits by its close button and keeps the session.
 set -u
 source "$(dirname "$0")/app_session.sh"
 app="$1"
+probe="$2"
 use_temporary_home
 
 # In the window's own title bar (drawn inside the window): the OPTIONS button and an empty place.
@@ -108,6 +111,27 @@ save_dialog_closed_by_escape() {
     open_menu_at $(editor_at 1084 199) && choose 52 92 && close_dialog "Save Preset As" Escape
 }
 
+# The part of the editor that a preset browser covers, compared with its look before the browser
+# opened by a small probe (tamzo_window_area): open when a tenth of it differs, closed when at most a
+# fiftieth does (a repaint may antialias a little differently).
+browser_area() { editor_at 300 100; echo 500 300; }
+keep_browser_area() { "$probe" grab "$HOME/browser.area" $(browser_area); }
+browser_area_changed() { "$probe" differs "$HOME/browser.area" $(browser_area) 2>/dev/null || echo 150000; }
+browser_open() { [ "$(browser_area_changed)" -gt 15000 ]; }
+browser_closed() { [ "$(browser_area_changed)" -le 3000 ]; }
+# browser_chosen_with_the_mouse_closed_by_escape TAB: in the view of that tab (its x in the editor),
+# LOAD's first item ("Load entire kit", "Load sequence") chosen with a click opens a browser, which
+# has the keys: Escape closes it. LOAD answers once the first scan of the library is in.
+browser_chosen_with_the_mouse_closed_by_escape() {
+    click_at $(editor_at "$1" 199)
+    xdotool mousemove $(editor_at 68 25)
+    keep_browser_area && { wait_until 15 browser_closed || keep_browser_area; } || return 1
+    wait_until 60 open_menu_at $(editor_at 1035 199) && choose 66 25 || return 1
+    wait_until 15 browser_open || { echo "no browser opened"; return 1; }
+    xdotool key Escape
+    wait_until 15 browser_closed || { echo "Escape did not close the browser"; return 1; }
+}
+
 # start NAME: the application in the current home, heard by a new listener; pid is the application.
 start() {
     start_listener "$1"
@@ -153,6 +177,10 @@ with_manager() {
         after "with a window manager, Audio/MIDI Settings closed by Escape" audio_settings_closed_by Escape || failed=1
         after "with a window manager, Audio/MIDI Settings closed by Alt+F4" audio_settings_closed_by alt+F4 || failed=1
         after "the window manager's window menu closed by Escape" manager_window_menu_closed_by_escape || failed=1
+        after "with a window manager, the kit browser chosen from LOAD with the mouse and closed by Escape" \
+            browser_chosen_with_the_mouse_closed_by_escape 100 || failed=1
+        after "with a window manager, the sequence browser chosen from LOAD with the mouse and closed by Escape" \
+            browser_chosen_with_the_mouse_closed_by_escape 224 || failed=1
     fi
     finish "with a window manager" || failed=1
     stop_listener
@@ -168,6 +196,10 @@ without_manager() {
         after "without a window manager, Audio/MIDI Settings closed by Escape" audio_settings_closed_by Escape || failed=1
         after "without a window manager, the SAVE menu closed by Escape" save_menu_closed_by_escape || failed=1
         after "without a window manager, the save dialog closed by Escape" save_dialog_closed_by_escape || failed=1
+        after "without a window manager, the kit browser chosen from LOAD with the mouse and closed by Escape" \
+            browser_chosen_with_the_mouse_closed_by_escape 100 || failed=1
+        after "without a window manager, the sequence browser chosen from LOAD with the mouse and closed by Escape" \
+            browser_chosen_with_the_mouse_closed_by_escape 224 || failed=1
 
         # The reader of the output goes away while the pattern plays.
         before=$(blocks_heard)
@@ -188,15 +220,21 @@ without_manager() {
     return $failed
 }
 
-# another_program_keeps_the_focus NAME: a program of another kind (xev, which prints the keys it is
-# given) holds the display's focus while the application starts; the space typed then is its own.
+# another_program_keeps_the_focus NAME [under-pointer]: a program of another kind (xev, which prints
+# the keys it is given) holds the display's focus while the application starts; the space typed then
+# is its own. Under-pointer: nothing sets the focus, which stays the display's default, where keys go
+# to the window under the pointer, and the pointer rests on the other program.
 another_program_keeps_the_focus() {
-    local name="$1" other events="$HOME/other-events" failed=0 before
+    local name="$1" how="${2:-}" other events="$HOME/other-events" failed=0 before
     xev -name other -geometry 300x100+1250+850 > "$events" 2>&1 &
     local xev_pid=$!
     wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "$name: no other program"; kill $xev_pid; return 1; }
     other=$(window_named other)
-    xdotool windowfocus --sync "$other"
+    if [ "$how" = under-pointer ]; then
+        xdotool mousemove 1400 900
+    else
+        xdotool windowfocus --sync "$other"
+    fi
     start "$name"
     if ! wait_until 60 window_is_shown || ! wait_until 30 output_is_open; then
         echo "$name: the window did not come up with the sound"
@@ -209,7 +247,11 @@ another_program_keeps_the_focus() {
             echo "$name: the space typed into the other program started the sequencer"
             failed=1
         fi
-        focus_is "$other" || { echo "$name: the application took the focus from the other program"; failed=1; }
+        if [ "$how" = under-pointer ]; then
+            ! focus_is "$win" || { echo "$name: the application took the keys from the program under the pointer"; failed=1; }
+        else
+            focus_is "$other" || { echo "$name: the application took the focus from the other program"; failed=1; }
+        fi
         wait_until 10 grep -q "keycode 65 (keysym 0x20, space)" "$events" \
             || { echo "$name: the other program did not get its space"; failed=1; }
         # A click in the window brings the keys to it.
@@ -241,6 +283,8 @@ in_sounding_home menus-without-manager
 on_own_display without_manager || failed=1
 in_sounding_home other-program-without-manager
 on_own_display another_program_keeps_the_focus "another program, no window manager" || failed=1
+in_sounding_home other-program-under-the-pointer
+on_own_display another_program_keeps_the_focus "another program under the pointer, no window manager" under-pointer || failed=1
 in_sounding_home other-program-with-manager
 OPENBOX_CONFIG="$quiet_openbox" on_own_display with_window_manager \
     another_program_keeps_the_focus "another program, a window manager that does not focus new windows" || failed=1

@@ -60,6 +60,26 @@ void DisplayConnection::moveResize (DisplayWindow window, Geometry geometry) con
     ::XSync (connection->display, False);
 }
 
+bool DisplayConnection::isViewable (DisplayWindow window) const
+{
+    XWindowAttributes attributes {};
+    return ::XGetWindowAttributes (connection->display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void DisplayConnection::movePointer (int x, int y) const
+{
+    ::XWarpPointer (connection->display, None, connection->root(), 0, 0, 0, 0, x, y);
+    ::XSync (connection->display, False);
+}
+
+void DisplayConnection::click (int x, int y) const
+{
+    movePointer (x, y);
+    for (const auto down : { True, False })
+        ::XTestFakeButtonEvent (connection->display, 1, down, CurrentTime);
+    ::XSync (connection->display, False);
+}
+
 namespace
 {
 KeySym keySymOf (ModifierKey key)

@@ -11,6 +11,8 @@ namespace tamzo::test
 {
 using DisplayWindow = unsigned long;
 constexpr DisplayWindow noWindow = 0;
+// The display's own default focus: keys go to the window under the pointer.
+constexpr DisplayWindow pointerRoot = 1;
 
 class DisplayConnection
 {
@@ -22,7 +24,8 @@ public:
 
     bool isOpen() const;
 
-    // The display's keyboard focus, as any program sees it, and a move of it (noWindow: to none).
+    // The display's keyboard focus, as any program sees it, and a move of it (noWindow: to none;
+    // pointerRoot: to whichever window the pointer is in).
     DisplayWindow focus() const;
     void setFocus (DisplayWindow window) const;
 
@@ -38,6 +41,13 @@ public:
     };
     Geometry geometry (DisplayWindow window) const;
     void moveResize (DisplayWindow window, Geometry geometry) const;
+
+    // Whether the window is on screen (mapped, with its ancestors): only then can it take the focus.
+    bool isViewable (DisplayWindow window) const;
+
+    // Moves the pointer to a place on the screen, as the person's mouse does, and clicks there.
+    void movePointer (int x, int y) const;
+    void click (int x, int y) const;
 
     struct Native;
     const Native& native() const { return *connection; }

@@ -4,6 +4,7 @@
 #include "ui/browser/BrowserStyle.h"
 #include "ui/browser/PresetMetadataIndex.h"
 #include "ui/browser/PresetMetadataSnapshot.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
@@ -160,7 +161,7 @@ void PresetBrowserComponent::open (BrowserTab tab, int lane, juce::Rectangle<int
     setVisible (true);
     toFront (false);
     if (isShowing())
-        grabKeyboardFocus();
+        tamzo::ui::takeKeyboardFocus (*this);
     repaintOverlay();
 }
 

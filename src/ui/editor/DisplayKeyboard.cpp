@@ -44,14 +44,29 @@ DisplayFocusHolder displayFocusHolder (juce::ComponentPeer& window)
     if (window.isFocused())
         return DisplayFocusHolder::thisWindow;
 
+    auto& x = *juce::X11Symbols::getInstance();
     ::Window focused = 0;
     int revertTo = 0;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
+        x.xGetInputFocus (display, &focused, &revertTo);
+
+        // With the focus on the pointer's root (X's default, kept where no window manager runs) or
+        // on the root itself, keys go to the top-level window under the pointer.
+        if (focused == PointerRoot || focused == rootWindow (display))
+        {
+            ::Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+            unsigned int buttons = 0;
+            if (! x.xQueryPointer (display, rootWindow (display), &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons))
+                child = None; // the pointer is on another screen: no window of this one gets the keys
+            focused = child;
+        }
     }
-    if (focused == None || focused == PointerRoot || focused == rootWindow (display))
+    if (focused == None)
         return DisplayFocusHolder::nobody;
+    if (focused == (::Window) (juce::pointer_sized_uint) window.getNativeHandle())
+        return DisplayFocusHolder::thisWindow;
 
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == focused)

@@ -4,12 +4,13 @@
 
 namespace tamzo::ui
 {
-// Who holds the display's keyboard focus, as seen from one of our windows.
+// Who holds the display's keyboard focus, as seen from one of our windows. Where keys follow the
+// pointer (the focus is on the pointer's root or on the root), the window under the pointer holds it.
 enum class DisplayFocusHolder
 {
     thisWindow,          // the window (or a window inside it)
     anotherOfOurWindows, // a window of this program that the framework shows (a dialog, a menu)
-    nobody,              // no window: none, the root, or whichever window the pointer is in
+    nobody,              // no window: none, or the root where keys follow a pointer on no window
     anotherProgram,      // any other window
     unknown              // no display to ask
 };

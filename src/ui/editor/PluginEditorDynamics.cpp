@@ -1,5 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "ui/kit/KeyboardFocus.h"
+
 void applyKitDynamicsEdit (PLOVEKAudioProcessor& processor, const std::function<void (PLOVEKAudioProcessor::KitDynamicState&)>& edit)
 {
     {
@@ -50,7 +52,7 @@ void PLOVEKAudioProcessorEditor::showDynamicModeOverlay()
     dynamicModeOverlay.repaint();
     // Escape closes it, so it takes the keys.
     if (dynamicModeOverlay.isShowing())
-        dynamicModeOverlay.grabKeyboardFocus();
+        tamzo::ui::takeKeyboardFocus (dynamicModeOverlay);
     updateOverlayZOrder();
 }
 

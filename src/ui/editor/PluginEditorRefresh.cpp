@@ -1,6 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/editor/DisplayKeyboard.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/sequencer/SequencerDisplayMath.h"
 
 namespace
@@ -423,8 +424,5 @@ void PLOVEKAudioProcessorEditor::takeKeyboardFocusIfFree()
     // whether the window has that focus, which read such an event off the connection if one was
     // still to come: handled now, before any key that follows it, it moves the focus to the window
     // once, and the editor takes it back.
-    const juce::Component::SafePointer<PLOVEKAudioProcessorEditor> safeThis (this);
-    tamzo::ui::QueuedWindowEventWatch::handleQueuedEvents();
-    if (safeThis != nullptr && keyboardFocusIsFree())
-        grabKeyboardFocus();
+    tamzo::ui::keepKeyboardFocusThroughQueuedNotices (*this);
 }

@@ -1,6 +1,7 @@
 #include "ui/editor/SequencerBarPromptOverlay.h"
 
 #include "ui/editor/PromptPanelPainter.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 
@@ -40,7 +41,7 @@ void SequencerBarPromptOverlay::show (const juce::String& message, juce::StringA
     setVisible (true);
     toFront (false);
     if (isShowing())
-        grabKeyboardFocus();
+        tamzo::ui::takeKeyboardFocus (*this);
     resized();
     repaint();
 }

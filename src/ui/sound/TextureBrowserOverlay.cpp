@@ -7,6 +7,7 @@
 #include "state/StateTree.h"
 #include "state/StateTreeIds.h"
 #include "ui/browser/BrowserStyle.h"
+#include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/SharedPainters.h"
 #include "ui/kit/TamzoFonts.h"
 #include "ui/kit/UiAssets.h"
@@ -150,7 +151,7 @@ void TextureBrowserOverlay::showForVoice (int voice, juce::Rectangle<int> anchor
 
     setVisible (true);
     toFront (false);
-    grabKeyboardFocus();
+    tamzo::ui::takeKeyboardFocus (*this);
     resized();
     repaint();
     if (onOpened)

@@ -165,6 +165,51 @@ TEST_F (GuiDisplayKeyboard, AnotherProgramKeepsTheDisplaysFocusWhileTheWindowSho
     EXPECT_EQ (display.focus(), other.id());
 }
 
+TEST_F (GuiDisplayKeyboard, WhereKeysFollowThePointerTheProgramUnderItKeepsThem)
+{
+    ASSERT_TRUE (display.isOpen());
+    // The display's default with no window manager: keys go to the window under the pointer, here
+    // another program's, which covers the place where the window is shown with the pointer parked.
+    const tamzo::test::ForeignWindow other (display);
+    display.moveResize (other.id(), { 2200, 1400, 200, 200 });
+    display.movePointer (2300, 1500);
+    display.setFocus (tamzo::test::pointerRoot);
+
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    EditorWindow editorWindow (editor);
+    show (editorWindow);
+    pumpUntil ([&] { return display.isViewable (nativeWindowOf (editorWindow)); });
+    ASSERT_TRUE (editor.followsKeyboardFocus());
+    ASSERT_FALSE (tamzo::ui::windowManagerRuns());
+    const auto taken = [&] { return display.focus() != tamzo::test::pointerRoot || editor.hasKeyboardFocus (true); };
+    pumpUntil (taken, 1000.0);
+    EXPECT_EQ (display.focus(), tamzo::test::pointerRoot) << "the window took the keys from the program under the pointer";
+    EXPECT_FALSE (editor.hasKeyboardFocus (true));
+
+    // A click makes the window hold the keys; the editor follows. Keys that follow the pointer
+    // again, with the pointer still on the other program, stay with it.
+    display.setFocus (nativeWindowOf (editorWindow));
+    pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
+    EXPECT_TRUE (editor.hasKeyboardFocus (true));
+    display.setFocus (tamzo::test::pointerRoot);
+    pumpUntil (taken, 1000.0);
+    EXPECT_EQ (display.focus(), tamzo::test::pointerRoot);
+
+    // Over no program's window, or over this one, nobody else would get the keys: the editor takes them.
+    const auto centre = editorWindow.getScreenBounds().getCentre();
+    const juce::Point<int> places[] = { { 10, 10 }, centre };
+    for (const auto place : places)
+    {
+        display.movePointer (place.x, place.y);
+        display.setFocus (nativeWindowOf (editorWindow));
+        pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
+        display.setFocus (tamzo::test::pointerRoot);
+        pumpUntil ([&] { return display.focus() == nativeWindowOf (editorWindow); });
+        EXPECT_EQ (display.focus(), nativeWindowOf (editorWindow)) << place.toString();
+        EXPECT_TRUE (editor.hasKeyboardFocus (true)) << place.toString();
+    }
+}
+
 TEST_F (GuiDisplayKeyboard, UnderAWindowManagerTheWindowWaitsToBeMadeActive)
 {
     ASSERT_TRUE (display.isOpen());

@@ -8,7 +8,7 @@
 #include "support/GuiTest.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/PluginEditor.h"
-#include "ui/editor/QueuedWindowEventWatch.h"
+#include "ui/kit/QueuedWindowEventWatch.h"
 
 namespace
 {

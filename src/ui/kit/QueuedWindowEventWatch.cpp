@@ -2,7 +2,7 @@
 // it offers for this; nothing here talks to the display on its own.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "ui/editor/QueuedWindowEventWatch.h"
+#include "ui/kit/QueuedWindowEventWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

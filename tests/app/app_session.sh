@@ -1,6 +1,10 @@
 # Shared by the application tests (sourced): a temporary home, and the standalone application on a
 # virtual display with no sound card.
 
+# The display a test was started from is someone's desktop: only a display of the test's own
+# (on_own_display) is ever reached, and anything run outside one finds no display at all.
+unset DISPLAY
+
 use_temporary_home() {
     TAMZO_TEST_HOME="$(mktemp -d)"
     trap 'rm -rf "$TAMZO_TEST_HOME"' EXIT

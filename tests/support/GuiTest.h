@@ -14,8 +14,8 @@ namespace tamzo::test
 // drags run as they do for a user), the message loop pumped on request, and snapshots of what the
 // component paints. A failing test leaves its last snapshot in "gui-snapshots" beside the test binary.
 //
-// Test suites built on it are named "Gui..." : the test runner starts a virtual display for them when
-// none is set, and the thread-sanitizer pass leaves them out.
+// Test suites built on it are named "Gui..." : the test runner starts a virtual display of its own for
+// them (never the display it was started from), and the thread-sanitizer pass leaves them out.
 class GuiTest : public ::testing::Test
 {
 public:

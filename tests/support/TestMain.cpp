@@ -41,8 +41,8 @@ bool selectedTestsNeedADisplay()
     return false;
 }
 
-// A virtual display of this process's own, for GUI tests run where no display is set (CI, plain
-// ctest). Xvfb picks a free display number itself and reports it once it accepts connections.
+// A virtual display of this process's own for the GUI tests. Xvfb picks a free display number itself
+// and reports it once it accepts connections.
 class VirtualDisplay
 {
 public:
@@ -108,16 +108,23 @@ private:
     pid_t pid = -1;
 };
 
-// Everything the tests share, set up once the filter has chosen the tests to run: a virtual display
-// when GUI tests run where none is set, then JUCE with a logger that fails on assertions.
+// Everything the tests share, set up once the filter has chosen the tests to run: a display when GUI
+// tests are among them, then JUCE with a logger that fails on assertions.
 class TestProcessEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const char* current = std::getenv ("DISPLAY");
-        if ((current == nullptr || *current == 0) && selectedTestsNeedADisplay())
-            display = std::make_unique<VirtualDisplay>();
+        if (selectedTestsNeedADisplay())
+        {
+            // TAMZO_TESTS_USE_DISPLAY=:N runs the GUI tests on that display instead, to watch or debug
+            // them. They map windows, move the focus and press keys there, so it is never the default.
+            const char* chosen = std::getenv ("TAMZO_TESTS_USE_DISPLAY");
+            if (chosen != nullptr && *chosen != 0)
+                ::setenv ("DISPLAY", chosen, 1);
+            else
+                display = std::make_unique<VirtualDisplay>();
+        }
 
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         juce::Logger::setCurrentLogger (&logger);
@@ -139,6 +146,11 @@ private:
 
 int main (int argc, char** argv)
 {
+    // The display the run was started from is someone's desktop: a test that reached it would map
+    // windows there, take its focus, press keys into another program and change what the window
+    // manager left on its root. Gone before anything can connect to it, so only a display the tests
+    // start (or one named for them, below) is ever reached.
+    ::unsetenv ("DISPLAY");
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new TestProcessEnvironment());
     return RUN_ALL_TESTS();

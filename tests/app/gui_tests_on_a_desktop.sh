@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test runner's GUI tests started from a desktop: a display where a window manager runs and the
-# window of another program holds the keyboard. The tests that hold keys, move the focus, pretend a
-# window manager or show windows must pass there, on a display of their own, and leave the desktop
-# as it was: the same root properties, the focus still on the other program, not one key reaching
-# it, the focus never taken from it, and no window mapped.
+# window of another program holds the keyboard. The tests that hold keys, click, move the pointer or
+# the focus, pretend a window manager or show windows must pass there, on a display of their own,
+# and leave the desktop as it was: the same root properties, the focus still on the other program,
+# not one key reaching it, the focus never taken from it, and no window mapped.
 #
 #   tests/app/gui_tests_on_a_desktop.sh build/tests/tamzo_tests
 set -u
@@ -13,7 +13,7 @@ use_temporary_home
 # Only the default counts here: a display chosen for debugging would be this desktop by intent.
 unset TAMZO_TESTS_USE_DISPLAY
 
-filter="GuiShowingWindow.*:GuiDisplayKeyboard.*:GuiQueuedWindowEvents.*:GuiMenusWithTheForegroundLost.*"
+filter="GuiShowingWindow.*:GuiDisplayKeyboard.*:GuiKeyboardFocus.*:GuiQueuedWindowEvents.*:GuiMenusWithTheForegroundLost.*"
 filter+=":GuiEditorRefresh.SpaceStartsAndStopsTheSequencerOnlyWhenNothingIsInTheWay"
 filter+=":GuiEditorRefresh.TheEditorTakesAFreeFocusAndLeavesAnotherWindowsField"
 # A renamed test would quietly drop out of the filter.

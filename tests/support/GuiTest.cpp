@@ -132,6 +132,12 @@ juce::Rectangle<int> GuiTest::boundsIn (const juce::Component& component, const 
     return ancestor.getLocalArea (&component, component.getLocalBounds());
 }
 
+unsigned long GuiTest::nativeWindowOf (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
 bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance

@@ -47,6 +47,9 @@ protected:
     // Bounds of a component relative to another (an ancestor).
     static juce::Rectangle<int> boundsIn (const juce::Component& component, const juce::Component& ancestor);
 
+    // The display's window that shows a component on the desktop, as DisplayConnection names windows.
+    static unsigned long nativeWindowOf (const juce::Component& component);
+
 private:
     void inject (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers);
 

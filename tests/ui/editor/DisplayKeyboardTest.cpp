@@ -25,11 +25,6 @@ public:
         addAndMakeVisible (editor);
     }
 };
-
-tamzo::test::DisplayWindow nativeWindowOf (juce::Component& component)
-{
-    return (tamzo::test::DisplayWindow) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle();
-}
 } // namespace
 
 class GuiDisplayKeyboard : public tamzo::test::GuiTest

@@ -7,11 +7,6 @@
 
 namespace
 {
-tamzo::test::DisplayWindow nativeWindowOf (juce::Component& component)
-{
-    return (tamzo::test::DisplayWindow) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle();
-}
-
 struct Focusable : public juce::Component
 {
     Focusable() { setWantsKeyboardFocus (true); }

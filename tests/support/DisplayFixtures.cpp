@@ -60,6 +60,11 @@ void DisplayConnection::moveResize (DisplayWindow window, Geometry geometry) con
     ::XSync (connection->display, False);
 }
 
+DisplayConnection::Geometry DisplayConnection::screen() const
+{
+    return geometry (connection->root());
+}
+
 bool DisplayConnection::isViewable (DisplayWindow window) const
 {
     XWindowAttributes attributes {};
@@ -77,6 +82,14 @@ void DisplayConnection::click (int x, int y) const
     movePointer (x, y);
     for (const auto down : { True, False })
         ::XTestFakeButtonEvent (connection->display, 1, down, CurrentTime);
+    ::XSync (connection->display, False);
+}
+
+void DisplayConnection::typeKey (const char* name) const
+{
+    const auto code = ::XKeysymToKeycode (connection->display, ::XStringToKeysym (name));
+    for (const auto down : { True, False })
+        ::XTestFakeKeyEvent (connection->display, code, down, CurrentTime);
     ::XSync (connection->display, False);
 }
 
@@ -107,9 +120,11 @@ HeldKey::~HeldKey()
     ::XSync (display.native().display, False);
 }
 
+// Near the screen's far corner, away from the test windows.
 ForeignWindow::ForeignWindow (const DisplayConnection& displayToUse)
     : display (displayToUse),
-      window (::XCreateSimpleWindow (display.native().display, display.native().root(), 1800, 1200, 200, 100, 0, 0, 0))
+      window (::XCreateSimpleWindow (display.native().display, display.native().root(), display.screen().width - 600,
+                                     display.screen().height - 400, 200, 100, 0, 0, 0))
 {
     auto* x = display.native().display;
     ::XSelectInput (x, window, StructureNotifyMask);

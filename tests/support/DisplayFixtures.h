@@ -42,12 +42,19 @@ public:
     Geometry geometry (DisplayWindow window) const;
     void moveResize (DisplayWindow window, Geometry geometry) const;
 
+    // The screen, whose size a display chosen to watch the tests on may not share with the runner's own.
+    Geometry screen() const;
+
     // Whether the window is on screen (mapped, with its ancestors): only then can it take the focus.
     bool isViewable (DisplayWindow window) const;
 
     // Moves the pointer to a place on the screen, as the person's mouse does, and clicks there.
     void movePointer (int x, int y) const;
     void click (int x, int y) const;
+
+    // Presses and releases a key, named as X names it ("Escape", "space"), as if typed: it goes to
+    // whichever window has the display's focus.
+    void typeKey (const char* name) const;
 
     struct Native;
     const Native& native() const { return *connection; }

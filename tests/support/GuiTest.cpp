@@ -4,8 +4,12 @@ namespace tamzo::test
 {
 namespace
 {
-// Far from every test window, so no real pointer crosses them.
-const juce::Point<int> parkingPosition { 2300, 1500 };
+// Near the screen's far corner, far from every test window, so no real pointer crosses them.
+juce::Point<int> parkingPosition()
+{
+    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return screen != nullptr ? screen->totalArea.getBottomRight() - juce::Point<int> (100, 100) : juce::Point<int> (2300, 1500);
+}
 
 juce::File snapshotFolder()
 {
@@ -42,7 +46,7 @@ void GuiTest::TearDown()
 
 void GuiTest::show (juce::Component& component, juce::Point<int> screenPosition)
 {
-    juce::Desktop::getInstance().setMousePosition (parkingPosition);
+    juce::Desktop::getInstance().setMousePosition (parkingPosition());
     component.setTopLeftPosition (screenPosition);
     component.addToDesktop (0);
     component.setVisible (true);
@@ -116,7 +120,7 @@ void GuiTest::moveAway()
 {
     if (window.getComponent() == nullptr)
         return;
-    const auto away = window->getLocalPoint (nullptr, parkingPosition).toFloat();
+    const auto away = window->getLocalPoint (nullptr, parkingPosition()).toFloat();
     inject (*window, away, {});
 }
 

@@ -81,6 +81,7 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;

@@ -359,6 +359,15 @@ bool PLOVEKAudioProcessorEditor::toggleSequencerPlaybackFromShortcut()
     return true;
 }
 
+void PLOVEKAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The keys come back into the window (Alt+Tab back, a dialog closed): a modifier pressed here
+    // before they left was released where the framework could not hear it, and would hold every
+    // key of every component modified. The display knows which are down.
+    if (hasKeyboardFocus (true))
+        tamzo::ui::refreshModifierKeysFromDisplay();
+}
+
 bool PLOVEKAudioProcessorEditor::keyStateChanged (bool) { return false; }
 bool PLOVEKAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*) { return keyPressed (key); }
 bool PLOVEKAudioProcessorEditor::keyStateChanged (bool isKeyDown, juce::Component*) { return keyStateChanged (isKeyDown); }
@@ -420,9 +429,9 @@ void PLOVEKAudioProcessorEditor::takeKeyboardFocusIfFree()
         return; // not on screen yet: the watch runs this again when the display maps the window
 
     // On the first event saying that its window has the display's focus, the framework gives the
-    // keyboard focus to the window itself, taking it from the editor. The grab asked the display
-    // whether the window has that focus, which read such an event off the connection if one was
-    // still to come: handled now, before any key that follows it, it moves the focus to the window
-    // once, and the editor takes it back.
+    // keyboard focus to whatever in the window had it last (the window itself, where nothing had),
+    // taking it from the editor. The grab asked the display whether the window has that focus, which
+    // read such an event off the connection if one was still to come: handled now, before any key
+    // that follows it, it moves the focus there once, and the editor takes it back.
     tamzo::ui::keepKeyboardFocusThroughQueuedNotices (*this);
 }

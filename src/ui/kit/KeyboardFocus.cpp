@@ -4,6 +4,18 @@
 
 namespace tamzo::ui
 {
+namespace
+{
+// Where the framework puts the keys as a window gets the display's focus back: on the component
+// that had them when the window lost it, if that still shows and takes keys, else on the window.
+juce::Component* frameworkHandBackTarget (juce::ComponentPeer& peer)
+{
+    auto* remembered = peer.getLastFocusedSubcomponent();
+    auto& window = peer.getComponent();
+    return remembered != nullptr && remembered->getWantsKeyboardFocus() ? remembered : &window;
+}
+} // namespace
+
 void keepKeyboardFocusThroughQueuedNotices (juce::Component& component)
 {
     const juce::Component::SafePointer<juce::Component> safe (&component);
@@ -12,9 +24,12 @@ void keepKeyboardFocusThroughQueuedNotices (juce::Component& component)
         || safe->isCurrentlyBlockedByAnotherModalComponent())
         return;
 
-    // Only a move inside the window is undone: one to another window or program is the user's.
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused != nullptr && focused->getTopLevelComponent() == safe->getTopLevelComponent())
+    // Only the framework's hand-back is undone. A click queued behind the notice, on another
+    // component of the window, or a move to another window or program, is the user's.
+    auto* peer = safe->getPeer();
+    if (peer == nullptr)
+        return;
+    if (juce::Component::getCurrentlyFocusedComponent() == frameworkHandBackTarget (*peer))
         safe->grabKeyboardFocus();
 }
 

@@ -9,7 +9,9 @@ namespace tamzo::ui
 // keys to whatever had them when the window last lost the focus, taking them from the component.
 
 // Handles the display's notices already read off the connection, and gives the keys back to
-// `component` if that moved them elsewhere in its window. For a caller that may handle events.
+// `component` if the framework handed them to where they were when the window lost the focus (or
+// to the window itself, where nothing was remembered); a click handled among those notices keeps
+// what it took. For a caller that may handle events.
 void keepKeyboardFocusThroughQueuedNotices (juce::Component& component);
 
 // Gives `component` the keyboard focus and keeps it there through the notice, which is handled

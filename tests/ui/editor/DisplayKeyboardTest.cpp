@@ -39,6 +39,12 @@ protected:
         juce::ModifierKeys::currentModifiers = {};
         GuiTest::TearDown();
     }
+
+    bool readTransportPlaying() const
+    {
+        const juce::SpinLock::ScopedLockType lock (processor->stateLock);
+        return processor->transportPlaying;
+    }
 };
 
 TEST_F (GuiDisplayKeyboard, ModifierKeysAreThoseTheDisplayHoldsNow)
@@ -166,8 +172,9 @@ TEST_F (GuiDisplayKeyboard, WhereKeysFollowThePointerTheProgramUnderItKeepsThem)
     // The display's default with no window manager: keys go to the window under the pointer, here
     // another program's, which covers the place where the window is shown with the pointer parked.
     const tamzo::test::ForeignWindow other (display);
-    display.moveResize (other.id(), { 2200, 1400, 200, 200 });
-    display.movePointer (2300, 1500);
+    const auto screen = display.screen();
+    display.moveResize (other.id(), { screen.width - 200, screen.height - 200, 200, 200 });
+    display.movePointer (screen.width - 100, screen.height - 100);
     display.setFocus (tamzo::test::pointerRoot);
 
     PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
@@ -222,4 +229,60 @@ TEST_F (GuiDisplayKeyboard, UnderAWindowManagerTheWindowWaitsToBeMadeActive)
     display.setFocus (nativeWindowOf (editorWindow));
     pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
     EXPECT_TRUE (editor.hasKeyboardFocus (true));
+}
+
+// Alt went down while the window had the keys and came up in another program (a window manager's
+// Alt+Tab took the release): when the keys come back, an open overlay takes them as typed, and the
+// space bar plays once it has closed.
+TEST_F (GuiDisplayKeyboard, AModifierReleasedElsewhereHoldsNoKeyOnceTheWindowHasTheFocusAgain)
+{
+    ASSERT_TRUE (display.isOpen());
+    const tamzo::test::ForeignWindow other (display);
+    PLOVEKAudioProcessorEditor editor (*processor, tamzo::test::quietLibraryScan());
+    EditorWindow editorWindow (editor);
+    show (editorWindow);
+    const auto shownWindow = nativeWindowOf (editorWindow);
+    pumpUntil ([&] { return display.isViewable (shownWindow) && editor.isLibraryIndexReady(); }, 10000.0);
+    ASSERT_TRUE (editor.isLibraryIndexReady());
+    const auto playing = [&] { return readTransportPlaying(); };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        juce::Component& overlay;
+    } overlays[] = {
+        { "the preset browser", [&] { editor.openPresetBrowser(); }, editor.presetBrowser },
+        { "the dynamics overlay", [&] { editor.showDynamicModeOverlay(); }, editor.dynamicModeOverlay },
+    };
+    for (const auto& o : overlays)
+    {
+        SCOPED_TRACE (o.name);
+        display.setFocus (shownWindow);
+        pumpUntil ([&] { return editor.hasKeyboardFocus (true); });
+        o.open();
+        pumpUntil ([&] { return o.overlay.hasKeyboardFocus (true); });
+        ASSERT_TRUE (o.overlay.hasKeyboardFocus (true));
+        {
+            const tamzo::test::HeldKey alt (display, tamzo::test::ModifierKey::alt);
+            pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isAltDown(); });
+            ASSERT_TRUE (juce::ModifierKeys::currentModifiers.isAltDown()) << "the window did not hear Alt go down";
+            display.setFocus (other.id());
+            pumpUntil ([&] { return ! editor.hasKeyboardFocus (true); });
+            ASSERT_FALSE (editor.hasKeyboardFocus (true));
+        }
+        display.setFocus (shownWindow);
+        pumpUntil ([&] { return o.overlay.hasKeyboardFocus (true); });
+        ASSERT_TRUE (o.overlay.hasKeyboardFocus (true));
+
+        display.typeKey ("Escape");
+        pumpUntil ([&] { return ! o.overlay.isVisible(); });
+        EXPECT_FALSE (o.overlay.isVisible()) << "Escape did not close it";
+        display.typeKey ("space");
+        pumpUntil (playing);
+        EXPECT_TRUE (playing()) << "the space bar did not start the sequencer";
+        display.typeKey ("space");
+        pumpUntil ([&] { return ! playing(); });
+        EXPECT_FALSE (playing()) << "the space bar did not stop the sequencer";
+    }
 }

@@ -22,11 +22,13 @@ struct WindowWithOverlay : public Focusable
         setSize (400, 300);
         button.setBounds (10, 10, 100, 30);
         overlay.setBounds (50, 50, 300, 200);
+        field.setBounds (10, 260, 100, 30);
         addAndMakeVisible (button);
+        addAndMakeVisible (field);
         addChildComponent (overlay);
     }
 
-    Focusable button, overlay;
+    Focusable button, overlay, field;
     tamzo::ui::QueuedWindowEventWatch queuedEvents { *this };
 };
 
@@ -88,4 +90,37 @@ TEST_F (GuiKeyboardFocus, AnOverlayOpenedFromAMenuItemChosenWithTheMouseKeepsThe
     pumpUntil ([&] { return ! appWindow.overlay.hasKeyboardFocus (false); }, 1000.0);
     EXPECT_TRUE (appWindow.overlay.hasKeyboardFocus (false));
     EXPECT_EQ (display.focus(), nativeWindowOf (appWindow));
+}
+
+// The window gets the display's focus back through the overlay's grab, and a click on another
+// component of the window is handled right behind that notice: the click keeps the keys it took.
+TEST_F (GuiKeyboardFocus, AClickHandledBehindTheNoticeKeepsTheKeysItTook)
+{
+    ASSERT_TRUE (display.isOpen());
+    const tamzo::test::ForeignWindow menuWindowOfAnotherKind (display);
+    WindowWithOverlay appWindow;
+    show (appWindow);
+    const auto shownWindow = nativeWindowOf (appWindow);
+    pumpUntil ([&] { return display.isViewable (shownWindow); });
+    // The window hears that it has the focus (it takes the keys itself) before the button takes them.
+    display.setFocus (shownWindow);
+    pumpUntil ([&] { return appWindow.hasKeyboardFocus (true); });
+    appWindow.button.grabKeyboardFocus();
+    pumpUntil ([&] { return appWindow.button.hasKeyboardFocus (false); });
+    ASSERT_TRUE (appWindow.button.hasKeyboardFocus (false));
+
+    // Another window takes the display's focus, as a clicked menu's does; the window remembers the button.
+    display.setFocus (menuWindowOfAnotherKind.id());
+    pumpUntil ([&] { return ! appWindow.hasKeyboardFocus (true); });
+    ASSERT_FALSE (appWindow.hasKeyboardFocus (true));
+
+    appWindow.overlay.setVisible (true);
+    ASSERT_TRUE (tamzo::ui::takeKeyboardFocus (appWindow.overlay));
+    const auto field = appWindow.field.getScreenBounds().getCentre();
+    display.click (field.x, field.y);
+    pumpUntil ([&] { return appWindow.field.hasKeyboardFocus (false); });
+    ASSERT_TRUE (appWindow.field.hasKeyboardFocus (false));
+    pumpUntil ([&] { return ! appWindow.field.hasKeyboardFocus (false); }, 500.0);
+    EXPECT_TRUE (appWindow.field.hasKeyboardFocus (false)) << "the overlay took the keys from the clicked field";
+    EXPECT_EQ (display.focus(), shownWindow);
 }

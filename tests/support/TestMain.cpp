@@ -77,7 +77,6 @@ public:
             return;
         }
         ::setenv ("DISPLAY", (":" + number).c_str(), 1);
-        internWindowManagerAtoms();
     }
 
     ~VirtualDisplay()
@@ -90,22 +89,39 @@ public:
     }
 
 private:
-    // JUCE sets window properties under atoms it only looks up, never creates; on a bare server that no
-    // window manager has touched they do not exist yet, and setting them fails.
-    static void internWindowManagerAtoms()
+    pid_t pid = -1;
+};
+
+// A connection to the display the GUI tests run on, held while they run. JUCE sets window properties
+// under atoms it only looks up, never creates; on a bare server that no window manager has touched
+// they do not exist yet, and setting them fails. The connection creates them and keeps them: a server
+// that resets when its last client leaves would forget them between this and the framework's own.
+class DisplayPreparation
+{
+public:
+    explicit DisplayPreparation (::Display* connectionToHold) : connection (connectionToHold)
     {
-        if (auto* x = ::XOpenDisplay (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE_COMBO" })
-                ::XInternAtom (x, name, False);
-            ::XCloseDisplay (x);
-        }
+        if (connection == nullptr)
+            return;
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS",
+                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
+                            "_NET_WM_WINDOW_TYPE_COMBO" })
+            ::XInternAtom (connection, name, False);
+        ::XSync (connection, False);
     }
 
-    pid_t pid = -1;
+    ~DisplayPreparation()
+    {
+        if (connection != nullptr)
+            ::XCloseDisplay (connection);
+    }
+
+    DisplayPreparation (const DisplayPreparation&) = delete;
+    DisplayPreparation& operator= (const DisplayPreparation&) = delete;
+
+private:
+    ::Display* connection;
 };
 
 // Everything the tests share, set up once the filter has chosen the tests to run: a display when GUI
@@ -121,9 +137,23 @@ public:
             // them. They map windows, move the focus and press keys there, so it is never the default.
             const char* chosen = std::getenv ("TAMZO_TESTS_USE_DISPLAY");
             if (chosen != nullptr && *chosen != 0)
+            {
+                auto* connection = ::XOpenDisplay (chosen);
+                if (connection == nullptr)
+                {
+                    std::cerr << "TAMZO_TESTS_USE_DISPLAY names display \"" << chosen
+                              << "\", which could not be opened" << std::endl;
+                    std::exit (1);
+                }
                 ::setenv ("DISPLAY", chosen, 1);
+                preparation = std::make_unique<DisplayPreparation> (connection);
+            }
             else
+            {
                 display = std::make_unique<VirtualDisplay>();
+                if (std::getenv ("DISPLAY") != nullptr)
+                    preparation = std::make_unique<DisplayPreparation> (::XOpenDisplay (nullptr));
+            }
         }
 
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -134,11 +164,13 @@ public:
     {
         juce::Logger::setCurrentLogger (nullptr);
         juce.reset();
+        preparation.reset();
         display.reset();
     }
 
 private:
     std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<DisplayPreparation> preparation;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     AssertionFailingLogger logger;
 };

@@ -5,6 +5,34 @@
 # (on_own_display) is ever reached, and anything run outside one finds no display at all.
 unset DISPLAY
 
+# The clock's microseconds, for deadlines: a count of tries says nothing of the time they take on a
+# busy machine.
+now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
+
+# wait_until SECONDS COMMAND...: tries the command every 0.2 s until it succeeds; fails once SECONDS
+# have passed (a try under way then is the last).
+wait_until() {
+    local deadline=$(( $(now_us) + $1 * 1000000 ))
+    shift
+    while true; do
+        "$@" && return 0
+        [ "$(now_us)" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+# retry_until SECONDS EVERY ACTION CHECK...: runs the snippet ACTION, then waits up to EVERY seconds
+# for CHECK; acts again while it fails, but starts no new round once SECONDS have passed.
+retry_until() {
+    local retry_end=$(( $(now_us) + $1 * 1000000 )) retry_every="$2" retry_action="$3"
+    shift 3
+    while true; do
+        eval "$retry_action"
+        wait_until "$retry_every" "$@" && return 0
+        [ "$(now_us)" -lt "$retry_end" ] || return 1
+    done
+}
+
 use_temporary_home() {
     TAMZO_TEST_HOME="$(mktemp -d)"
     trap 'rm -rf "$TAMZO_TEST_HOME"' EXIT
@@ -47,18 +75,16 @@ on_own_display() {
 
 # with_window_manager COMMAND [ARGS...]: runs the command while a window manager (openbox) manages
 # the display, as on a desktop: it then decides when a new window is mapped and which one has the
-# focus. Openbox is ready once it names itself on the root window. With OPENBOX_CONFIG set, openbox
-# reads that file instead of its usual configuration.
+# focus. Openbox is ready once it names itself on the root window (window_manager_named). With
+# OPENBOX_CONFIG set, openbox reads that file instead of its usual configuration.
+window_manager_named() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 with_window_manager() {
     local manager status
     openbox --sm-disable ${OPENBOX_CONFIG:+--config-file "$OPENBOX_CONFIG"} >/dev/null 2>&1 &
     manager=$!
-    for i in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        kill -0 "$manager" 2>/dev/null || break
-        sleep 0.1
-    done
-    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    # A manager that has ended will never name itself: no use waiting on.
+    wait_until 10 eval 'window_manager_named || ! kill -0 "$manager" 2>/dev/null'
+    if ! window_manager_named; then
         echo "no window manager started" >&2
         kill "$manager" 2>/dev/null
         wait "$manager" 2>/dev/null
@@ -74,31 +100,32 @@ with_window_manager() {
 # with_app_window APP ACTION [ARGS...]: starts APP on a virtual display of its own, waits for its TAMZO window
 # and runs the bash snippet ACTION with $win (the window) and $pid (the application) set and the
 # ARGS as $1, $2, ...; the application is stopped afterwards if it still runs. ACTION may call pixel,
-# editor_origin and quit_by_close_button (below).
+# editor_origin and quit_by_close_button (below), and wait_until and retry_until (above).
 with_app_window() {
     local app="$1" action="$2"
     shift 2
-    on_own_display bash -c '
+    # The snippet runs in a shell of its own, which is given the waits above.
+    on_own_display bash -c "$(declare -f now_us wait_until retry_until)"'
         app="$1"; action="$2"; shift 2
         "$app" >/dev/null 2>&1 &
         pid=$!
         win=""
-        for i in $(seq 1 100); do
-            win=$(xdotool search --name "^TAMZO$" 2>/dev/null | head -n 1)
-            [ -n "$win" ] && break
-            sleep 0.2
-        done
-        if [ -z "$win" ]; then echo "no TAMZO window appeared"; kill $pid 2>/dev/null; exit 1; fi
+        tamzo_window_named() { win=$(xdotool search --name "^TAMZO$" 2>/dev/null | head -n 1); [ -n "$win" ]; }
+        if ! wait_until 20 tamzo_window_named; then echo "no TAMZO window appeared"; kill $pid 2>/dev/null; exit 1; fi
         # The window is named before the editor gives it its size; on a busy machine that takes a
         # while, and a click aimed by the early geometry misses. The wrapper may also replace the
         # first window it named, so the newest one is looked up again each time.
-        for i in $(seq 1 100); do
+        tamzo_window_sized() {
             newest=$(xdotool search --name "^TAMZO$" 2>/dev/null | tail -n 1)
             [ -n "$newest" ] && win="$newest"
             width=$(xdotool getwindowgeometry --shell "$win" 2>/dev/null | sed -n "s/^WIDTH=//p")
-            [ "${width:-0}" -ge 1126 ] && break
-            sleep 0.2
-        done
+            [ "${width:-0}" -ge 1126 ]
+        }
+        if ! wait_until 20 tamzo_window_sized; then
+            echo "the TAMZO window did not grow to the editor'"'"'s width (${width:-0} px wide)"
+            kill $pid 2>/dev/null
+            exit 1
+        fi
         sleep 1
         # The colour at x, y of a screenshot as RRGGBB.
         pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
@@ -113,13 +140,11 @@ with_app_window() {
         # wrapper draws itself. On a busy machine a click can come before the window takes input,
         # so a second click follows after ten seconds; fails when it still runs twenty seconds later.
         quit_by_close_button() {
+            local limit
             eval "$(xdotool getwindowgeometry --shell "$win")"
-            for attempt in 1 2; do
+            for limit in 10 20; do
                 xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
-                for i in $(seq 1 $((attempt * 50))); do
-                    kill -0 $pid 2>/dev/null || return 0
-                    sleep 0.2
-                done
+                wait_until $limit eval "! kill -0 $pid 2>/dev/null" && return 0
             done
             echo "the application did not quit"
             return 1
@@ -129,17 +154,6 @@ with_app_window() {
         kill $pid 2>/dev/null && wait $pid 2>/dev/null
         exit $status
     ' with_app_window "$app" "$action" "$@"
-}
-
-# wait_until SECONDS COMMAND...: tries the command every 0.2 s until it succeeds; fails after SECONDS.
-wait_until() {
-    local limit=$(( $1 * 5 ))
-    shift
-    for i in $(seq 1 $limit); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
 }
 
 # Sound without a sound card: in_sounding_home NAME makes a home of its own (under the temporary home)

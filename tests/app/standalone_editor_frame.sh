@@ -39,14 +39,13 @@ with_app_window "$app" '
 
     # The swing slider and the tempo field show only in the SEQUENCER view.
     read sr sg sb <<< "$(mean "$shots-1.png" 914 279 184 16)"
-    xdotool mousemove $(( ox + 245 )) $(( oy + 196 )) click 1
-    for attempt in $(seq 1 20); do
-        sleep 0.5
+    swing_area_changed() {
         import -window root "$shots-2.png"
         read tr tg tb <<< "$(mean "$shots-2.png" 914 279 184 16)"
-        [ "$tr $tg $tb" != "$sr $sg $sb" ] && break
-    done
-    if [ "$tr $tg $tb" = "$sr $sg $sb" ]; then
+        [ "$tr $tg $tb" != "$sr $sg $sb" ]
+    }
+    xdotool mousemove $(( ox + 245 )) $(( oy + 196 )) click 1
+    if ! wait_until 10 swing_area_changed; then
         echo "the swing slider did not appear after the SEQUENCER click"
         exit 1
     fi

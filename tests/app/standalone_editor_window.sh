@@ -33,16 +33,10 @@ with_app_window "$app" '
         return $failed
     }
 
-    # A busy machine may take a while to paint: look again for a few seconds before failing.
-    shoot_until() {
-        local shot="$1" selected="$2"
-        for attempt in $(seq 1 20); do
-            import -window root "$shot"
-            check_pads "$shot" "$selected" >/dev/null && return 0
-            sleep 0.5
-        done
-        check_pads "$shot" "$selected"
-    }
+    # A busy machine may take a while to paint: look again for ten seconds before failing, and then
+    # say what the last look showed.
+    shot_shows() { import -window root "$1"; check_pads "$1" "$2" >/dev/null; }
+    shoot_until() { wait_until 10 shot_shows "$1" "$2" || check_pads "$1" "$2"; }
 
     shoot_until "$shots-1.png" 0 || exit 1
     background=$(pixel "$shots-1.png" $(( ox + 600 )) $(( oy + 600 )))

@@ -28,28 +28,22 @@ chmod +x "$nearly_full"
 # Close button, then the alert about the session, which the window keeps until it is closed; the
 # second close quits.
 quit_twice_past_the_alert() {
+    local limit
     alert() { xdotool search --onlyvisible --name "^TAMZO settings$" 2>/dev/null | head -n 1; }
-    until_true() {
-        local end=$(( $(date +%s) + $1 )); shift
-        while ! "$@"; do [ "$(date +%s)" -ge "$end" ] && return 1; sleep 0.1; done
-    }
     shown() { [ -n "$(alert)" ]; }
     gone() { [ -z "$(alert)" ]; }
     running() { kill -0 $pid 2>/dev/null; }
     stopped() { ! running; }
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    for attempt in 1 2; do
+    # As in quit_by_close_button: a click that came too early is repeated once, ten seconds on.
+    for limit in 10 20; do
         xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
-        until_true $((attempt * 10)) shown && break
+        wait_until $limit shown && break
     done
     shown || { echo "no message about the unsaved session"; return 1; }
     running || { echo "the application quit without saying the session was not saved"; return 1; }
-    until_true 10 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$(alert)" ]'
-    for attempt in 1 2 3; do
-        xdotool key Return
-        until_true 4 gone && break
-    done
-    gone || { echo "the message did not close"; return 1; }
+    wait_until 10 eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$(alert)" ]'
+    retry_until 12 4 "xdotool key Return" gone || { echo "the message did not close"; return 1; }
     quit_by_close_button
 }
 

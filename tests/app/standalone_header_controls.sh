@@ -45,15 +45,13 @@ with_app_window "$app" '
     sleep 1
     import -window root "$shots-idle.png"
     read -r idle_first idle_last <<< "$(lettering "$shots-idle.png")"
-    xdotool mousemove $(( ox + bx + bw / 2 )) $(( oy + by + bh / 2 ))
-    found=0
-    for attempt in $(seq 1 20); do
-        sleep 0.3
+    lettering_changed() {
         import -window root "$shots-hover.png"
         read -r first last <<< "$(lettering "$shots-hover.png")"
-        [ -n "$first" ] && [ "$first" != "$idle_first" -o "$last" != "$idle_last" ] && { found=1; break; }
-    done
-    [ $found = 1 ] || { echo "the lettering did not change under the pointer"; exit 1; }
+        [ -n "$first" ] && [ "$first" != "$idle_first" -o "$last" != "$idle_last" ]
+    }
+    xdotool mousemove $(( ox + bx + bw / 2 )) $(( oy + by + bh / 2 ))
+    wait_until 6 lettering_changed || { echo "the lettering did not change under the pointer"; exit 1; }
     # One line of 11.5 px Montserrat, about 84 px wide, centred on the text area (x + 3, width - 8).
     width=$(( last - first + 1 )); centre=$(( (first + last + 1) / 2 )); wanted=$(( 3 + (bw - 8) / 2 ))
     [ $width -ge 70 ] && [ $width -le 100 ] || { echo "hover lettering $width px wide"; exit 1; }

@@ -20,15 +20,12 @@ write_settings() {
 start_and_look() {
     local expect_alert="$1"
     with_app_window "$app" '
-        alerts=0
-        for i in $(seq 1 $([ "$1" = yes ] && echo 50 || echo 5)); do
-            alerts=$(xdotool search --name "^TAMZO settings$" 2>/dev/null | wc -l)
-            [ "$alerts" -gt 0 ] && break
-            sleep 0.2
-        done
-        if [ "$1" = yes ] && [ "$alerts" -lt 1 ]; then echo "no message about the settings file"; exit 1; fi
-        if [ "$1" = no ] && [ "$alerts" -gt 0 ]; then echo "an unexpected message about the settings file"; exit 1; fi
-        true
+        alert_shown() { [ "$(xdotool search --name "^TAMZO settings$" 2>/dev/null | wc -l)" -gt 0 ]; }
+        if [ "$1" = yes ]; then
+            wait_until 10 alert_shown || { echo "no message about the settings file"; exit 1; }
+        else
+            ! wait_until 1 alert_shown || { echo "an unexpected message about the settings file"; exit 1; }
+        fi
     ' "$expect_alert"
 }
 

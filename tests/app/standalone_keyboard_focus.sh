@@ -7,6 +7,8 @@
 # - the space bar works again, with no click, after each of the application's menus and dialogs and
 #   the window manager's window menu closes;
 # - a browser opened by a menu item chosen with the mouse has the keys: Escape closes it;
+# - under a window manager, a browser or the dynamics overlay that holds the keys still takes them
+#   after Alt+Tab to another program and back: Escape closes it, and the space bar plays;
 # - a closed output pipe (its reader killed while the pattern plays) leaves the application running:
 #   five seconds later it quits by its close button and keeps the session.
 set -u
@@ -43,33 +45,17 @@ no_manager_menu() { ! manager_menu_open; }
 focus_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # A click on a menu is taken only once the menu takes input; a click that came too early is repeated.
-open_menu_at() {
-    local attempt
-    for attempt in 1 2 3; do
-        click_at "$@"
-        wait_until 5 menu_open && return 0
-    done
-    return 1
-}
+open_menu_at() { retry_until 15 5 "click_at $1 $2" menu_open; }
 # choose DX DY: clicks the open menu DX, DY from its top left until it closes.
 choose() {
-    local attempt
     eval "$(xdotool getwindowgeometry --shell "$(menu_window)" | sed "s/^/M/")"
-    for attempt in 1 2 3 4 5; do
-        xdotool mousemove $(( MX + $1 )) $(( MY + $2 )) click 1
-        wait_until 2 no_menu && return 0
-    done
-    return 1
+    retry_until 10 2 "xdotool mousemove $(( MX + $1 )) $(( MY + $2 )) click 1" no_menu
 }
 # close_dialog TITLE KEY: the dialog has shown; the key goes to it until it has gone.
 close_dialog() {
-    local attempt
     wait_until 20 shown "$1" || { echo "no window \"$1\""; return 1; }
     wait_until 10 focus_is "$(window_named "$1")"
-    for attempt in 1 2 3; do
-        xdotool key "$2"
-        wait_until 4 gone "$1" && return 0
-    done
+    retry_until 12 4 "xdotool key $2" gone "$1" && return 0
     echo "\"$1\" did not close"
     return 1
 }
@@ -97,12 +83,7 @@ audio_settings_closed_by() {
     open_menu_at $(options_button) && choose 84 11 && close_dialog "Audio/MIDI Settings" "$1"
 }
 manager_window_menu_closed_by_escape() {
-    local attempt
-    for attempt in 1 2 3; do
-        xdotool key alt+space
-        wait_until 5 manager_menu_open && break
-    done
-    manager_menu_open && xdotool key Escape && wait_until 5 no_manager_menu
+    retry_until 15 5 "xdotool key alt+space" manager_menu_open && xdotool key Escape && wait_until 5 no_manager_menu
 }
 save_menu_closed_by_escape() {
     open_menu_at $(editor_at 1084 199) && xdotool key Escape && wait_until 5 no_menu
@@ -113,23 +94,80 @@ save_dialog_closed_by_escape() {
 
 # The part of the editor that a preset browser covers, compared with its look before the browser
 # opened by a small probe (tamzo_window_area): open when a tenth of it differs, closed when at most a
-# fiftieth does (a repaint may antialias a little differently).
+# fiftieth does (a repaint may antialias a little differently). Of what the dynamics overlay's panel
+# covers, the part right of the selector that opens it and above the grid is compared: the overlay's
+# choice changes the selector.
 browser_area() { editor_at 300 100; echo 500 300; }
-keep_browser_area() { "$probe" grab "$HOME/browser.area" $(browser_area); }
-browser_area_changed() { "$probe" differs "$HOME/browser.area" $(browser_area) 2>/dev/null || echo 150000; }
-browser_open() { [ "$(browser_area_changed)" -gt 15000 ]; }
-browser_closed() { [ "$(browser_area_changed)" -le 3000 ]; }
-# browser_chosen_with_the_mouse_closed_by_escape TAB: in the view of that tab (its x in the editor),
-# LOAD's first item ("Load entire kit", "Load sequence") chosen with a click opens a browser, which
-# has the keys: Escape closes it. LOAD answers once the first scan of the library is in.
-browser_chosen_with_the_mouse_closed_by_escape() {
+dynamics_panel_area() { editor_at 600 169; echo 198 191; }
+watched_area=browser_area
+keep_browser_area() { "$probe" grab "$HOME/browser.area" $($watched_area); }
+area_size() { $watched_area | { read -r _ _ width height; echo $(( width * height )); }; }
+browser_area_changed() { "$probe" differs "$HOME/browser.area" $($watched_area) 2>/dev/null || area_size; }
+browser_open() { [ $(( $(browser_area_changed) * 10 )) -gt "$(area_size)" ]; }
+browser_closed() { [ $(( $(browser_area_changed) * 50 )) -le "$(area_size)" ]; }
+# keep_settled_area: keeps the area's look once it has held still for a second and a half: a view
+# just switched to animates its playhead into place first.
+area_held_still() {
+    if [ "$(browser_area_changed)" -gt 50 ]; then
+        keep_browser_area
+        area_kept_at=$(now_us)
+        return 1
+    fi
+    [ $(( $(now_us) - area_kept_at )) -ge 1500000 ]
+}
+keep_settled_area() {
+    keep_browser_area || return 1
+    area_kept_at=$(now_us)
+    wait_until 20 area_held_still || { echo "the view did not settle"; return 1; }
+}
+# browser_chosen_with_the_mouse TAB: in the view of that tab (its x in the editor), LOAD's first item
+# ("Load entire kit", "Load sequence") chosen with a click opens a browser. LOAD answers once the
+# first scan of the library is in.
+browser_chosen_with_the_mouse() {
     click_at $(editor_at "$1" 199)
     xdotool mousemove $(editor_at 68 25)
-    keep_browser_area && { wait_until 15 browser_closed || keep_browser_area; } || return 1
-    wait_until 60 open_menu_at $(editor_at 1035 199) && choose 66 25 || return 1
+    keep_settled_area || return 1
+    retry_until 60 5 "click_at $(editor_at 1035 199)" menu_open || { echo "LOAD did not open its menu"; return 1; }
+    choose 66 25 || { echo "the menu's first item did not take the click"; return 1; }
     wait_until 15 browser_open || { echo "no browser opened"; return 1; }
+}
+# browser_chosen_with_the_mouse_closed_by_escape TAB: that browser has the keys: Escape closes it.
+browser_chosen_with_the_mouse_closed_by_escape() {
+    browser_chosen_with_the_mouse "$1" || return 1
     xdotool key Escape
     wait_until 15 browser_closed || { echo "Escape did not close the browser"; return 1; }
+}
+# dynamics_overlay_opened: in the SEQUENCER view, the dynamics selector's ON opens the overlay, which
+# covers the browser's area too.
+dynamics_overlay_opened() {
+    click_at $(editor_at 224 199)
+    xdotool mousemove $(editor_at 68 25)
+    keep_settled_area || return 1
+    click_at $(editor_at 558 287)
+    xdotool mousemove $(editor_at 68 25)
+    wait_until 15 browser_open || { echo "the dynamics overlay did not open"; return 1; }
+}
+
+# other_program_beside: xev, a program of another kind, on the desktop beside the application; a
+# click brings the keys back to the window. Sets other and other_pid.
+other_program_beside() {
+    xev -name other -geometry 300x100+1250+850 > /dev/null 2>&1 &
+    other_pid=$!
+    wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "no other program"; return 1; }
+    other=$(window_named other)
+    click_at $(editor_at 68 25)
+    wait_until 10 focus_is "$win" || { echo "a click did not bring the keys back to the window"; return 1; }
+}
+# alt_tab_away_and_back OPEN [ARGS...]: the overlay that OPEN opens holds the keys; Alt+Tab to the
+# other program and Alt+Tab back, the pointer kept still; then Escape must close the overlay.
+alt_tab_away_and_back() {
+    "$@" || return 1
+    xdotool key alt+Tab
+    wait_until 10 focus_is "$other" || { echo "Alt+Tab did not move to the other program"; return 1; }
+    xdotool key alt+Tab
+    wait_until 10 focus_is "$win" || { echo "Alt+Tab did not come back to the window"; return 1; }
+    xdotool key Escape
+    wait_until 15 browser_closed || { echo "after Alt+Tab away and back, Escape did not close it"; return 1; }
 }
 
 # start NAME: the application in the current home, heard by a new listener; pid is the application.
@@ -181,6 +219,18 @@ with_manager() {
             browser_chosen_with_the_mouse_closed_by_escape 100 || failed=1
         after "with a window manager, the sequence browser chosen from LOAD with the mouse and closed by Escape" \
             browser_chosen_with_the_mouse_closed_by_escape 224 || failed=1
+        if other_program_beside; then
+            after "with a window manager, Alt+Tab away and back with the kit browser open" \
+                alt_tab_away_and_back browser_chosen_with_the_mouse 100 || failed=1
+            watched_area=dynamics_panel_area
+            after "with a window manager, Alt+Tab away and back with the dynamics overlay open" \
+                alt_tab_away_and_back dynamics_overlay_opened || failed=1
+            watched_area=browser_area
+        else
+            failed=1
+        fi
+        kill "$other_pid" 2>/dev/null
+        wait "$other_pid" 2>/dev/null
     fi
     finish "with a window manager" || failed=1
     stop_listener

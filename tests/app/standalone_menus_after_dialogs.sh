@@ -59,11 +59,6 @@ probes='
     # a little differently, while anything left over of a menu or browser covers far more.
     area_differs() { [ "$(changed "$@")" -gt $(( $4 * $5 / 10 )) ]; }
     area_back() { [ "$(changed "$@")" -le $(( $4 * $5 / 50 )) ]; }
-    # until SECONDS COMMAND...: polls the command every 0.1 s.
-    until_true() {
-        local end=$(( $(date +%s) + $1 )); shift
-        while ! "$@"; do [ "$(date +%s)" -ge "$end" ] && return 1; sleep 0.1; done
-    }
     menu_window() { xdotool search --onlyvisible --name "^menu$" 2>/dev/null | head -n 1; }
     menu_open() { [ -n "$(menu_window)" ]; }
     no_menu() { [ -z "$(menu_window)" ]; }
@@ -71,12 +66,7 @@ probes='
     # no choice in its first quarter second.
     choose_item() {
         eval "$(xdotool getwindowgeometry --shell "$(menu_window)" | sed "s/^/M/")"
-        for attempt in 1 2 3 4 5; do
-            sleep 0.3
-            xdotool mousemove $(( MX + $1 )) $(( MY + $2 )) click 1
-            until_true 2 no_menu && return 0
-        done
-        return 1
+        retry_until 11 2 "sleep 0.3; xdotool mousemove $(( MX + $1 )) $(( MY + $2 )) click 1" no_menu
     }
     window_named() { xdotool search --onlyvisible --name "^$1$" 2>/dev/null | head -n 1; }
     shown() { [ -n "$(window_named "$1")" ]; }
@@ -93,9 +83,9 @@ probes='
     overlay() {
         local what="$1" x="$2" y="$3" cx="$4" cy="$5" base="$6"; shift 6
         click "$x" "$y"
-        if until_true 15 area_differs "$base" "$@"; then
+        if wait_until 15 area_differs "$base" "$@"; then
             click "$cx" "$cy"; rest
-            until_true 15 area_back "$base" "$@" || fail "$context: $what did not close cleanly"
+            wait_until 15 area_back "$base" "$@" || fail "$context: $what did not close cleanly"
         else
             fail "$context: $what did not open"
         fi
@@ -105,21 +95,17 @@ probes='
     # under it looks like the grab BASE again. A menu that stays open after the click beside it is
     # clicked beside again: on a busy machine the click can come before the menu takes input.
     menu() {
-        local attempt
         click "$2" "$3"
-        if until_true 15 menu_open; then
-            for attempt in 1 2 3; do
-                rest; xdotool click 1
-                until_true 5 no_menu && break
-            done
-            no_menu && until_true 15 area_back "$4" $menu_area || fail "$context: the $1 menu left something behind"
+        if wait_until 15 menu_open; then
+            retry_until 15 5 "rest; xdotool click 1" no_menu
+            no_menu && wait_until 15 area_back "$4" $menu_area || fail "$context: the $1 menu left something behind"
         else
             fail "$context: the $1 menu did not open"
         fi
         rest
     }
     # settle NAME AREA: grabs the area until two grabs in a row agree.
-    settle() { grab "$@"; until_true 15 area_back "$@" || grab "$@"; }
+    settle() { grab "$@"; wait_until 15 area_back "$@" || grab "$@"; }
     # The areas with nothing open, the kick selected and the pointer at rest.
     grab_baselines() {
         kick; sounds; rest
@@ -143,24 +129,21 @@ probes='
         sounds
     }
     # The library controls answer once the first scan is in: the strip opens the preset browser.
-    library_ready() { click 324 26; until_true 2 area_differs browser $browser_area; }
+    library_ready() { click 324 26; wait_until 2 area_differs browser $browser_area; }
     wait_for_library() {
-        until_true 60 library_ready || { fail "the strip never opened the preset browser"; return 1; }
-        click 68 25; rest; until_true 15 area_back browser $browser_area
+        wait_until 60 library_ready || { fail "the strip never opened the preset browser"; return 1; }
+        click 68 25; rest; wait_until 15 area_back browser $browser_area
     }
     # close_by_key TITLE KEY: waits for the window, gives it the key until it goes.
     close_by_key() {
-        until_true 20 shown "$1" || { fail "$context: no window \"$1\""; return 1; }
-        until_true 10 focused "$1"
-        for attempt in 1 2 3; do
-            xdotool key "$2"
-            until_true 4 gone "$1" && return 0
-        done
+        wait_until 20 shown "$1" || { fail "$context: no window \"$1\""; return 1; }
+        wait_until 10 focused "$1"
+        retry_until 12 4 "xdotool key $2" gone "$1" && return 0
         fail "$context: \"$1\" did not close"
     }
     options_item() {
         xdotool mousemove $(( WX + 30 )) $(( WY + 13 )) click 1
-        until_true 15 menu_open || { fail "$context: no OPTIONS menu"; return 1; }
+        wait_until 15 menu_open || { fail "$context: no OPTIONS menu"; return 1; }
         choose_item 84 "$1" || { fail "$context: the OPTIONS menu took no choice"; return 1; }
     }
     # export_choice TITLE BUTTON...: EXPORT, then the button at x BUTTON of each prompt once the prompt
@@ -175,11 +158,11 @@ probes='
             click 980 199
             ok=1
             for button in "$@"; do
-                until_true 10 eval "! area_back message $message_area" || { ok=0; break; }
+                wait_until 10 eval "! area_back message $message_area" || { ok=0; break; }
                 grab message $message_area
                 click "$button" 405
             done
-            [ $ok = 1 ] && until_true 15 shown "$title" && return 0
+            [ $ok = 1 ] && wait_until 15 shown "$title" && return 0
             click 68 25; rest
         done
         fail "$context: no chooser \"$title\""
@@ -198,10 +181,10 @@ with_app_window "$app" "$probes"'
     for step in 1 2; do
         settle patch-field $patch_area
         click 469 26; rest
-        until_true 15 area_differs patch-field $patch_area || { echo "the strip arrow loaded no factory patch"; exit 1; }
+        wait_until 15 area_differs patch-field $patch_area || { echo "the strip arrow loaded no factory patch"; exit 1; }
     done
     click 1084 199
-    until_true 15 menu_open && choose_item 52 92 || { echo "no SAVE PATCH from the SAVE menu"; exit 1; }
+    wait_until 15 menu_open && choose_item 52 92 || { echo "no SAVE PATCH from the SAVE menu"; exit 1; }
     close_by_key "Save Preset As" Return
     quit_by_close_button
     exit $failed
@@ -241,14 +224,11 @@ with_app_window "$app" "$probes"'
     context="an alert"
     kick; sounds; rest
     click 210 551
-    if until_true 15 area_differs texture $texture_area; then
-        for attempt in 1 2 3; do
-            at 539 439; sleep 0.3; xdotool click 1
-            until_true 10 shown "TEXTURE LOAD FAILED" && break
-        done
+    if wait_until 15 area_differs texture $texture_area; then
+        retry_until 30 10 "at 539 439; sleep 0.3; xdotool click 1" shown "TEXTURE LOAD FAILED"
         close_by_key "TEXTURE LOAD FAILED" Return
         click 88 259; rest
-        until_true 15 area_back texture $texture_area || fail "$context: the texture browser did not close"
+        wait_until 15 area_back texture $texture_area || fail "$context: the texture browser did not close"
     else
         fail "$context: the texture browser did not open"
     fi
@@ -257,8 +237,8 @@ with_app_window "$app" "$probes"'
     context="a chosen menu item"
     sequencer; rest
     click 1084 199
-    if until_true 8 menu_open && choose_item 66 25; then
-        until_true 4 area_back sequence-menu $menu_area || fail "the SAVE menu stayed on the window after SAVE SEQUENCE"
+    if wait_until 8 menu_open && choose_item 66 25; then
+        wait_until 4 area_back sequence-menu $menu_area || fail "the SAVE menu stayed on the window after SAVE SEQUENCE"
     else
         fail "no SAVE menu for SAVE SEQUENCE"
     fi

@@ -21,15 +21,15 @@ with_app_window "$app" '
     cell_y() { echo $(( 366 + ${rows[$1]} + ${2:-16} )); }
     cell_at() { pixel "$1" $(( ox + $(cell_x "$3" "${5:-21}") )) $(( oy + $(cell_y "$2" "${4:-16}") )); }
 
-    # A busy machine may take a while to paint: look again for a few seconds before failing.
+    # A busy machine may take a while to paint: look again for ten seconds before failing.
+    cell_shows() {
+        import -window root "$shots-$name.png"
+        colour=$(cell_at "$shots-$name.png" "$lane" "$column" "$dy")
+        [ "$colour" = "$wanted" ]
+    }
     expect_cell() {
         local name="$1" lane="$2" column="$3" dy="$4" wanted="$5" colour=""
-        for attempt in $(seq 1 20); do
-            import -window root "$shots-$name.png"
-            colour=$(cell_at "$shots-$name.png" "$lane" "$column" "$dy")
-            [ "$colour" = "$wanted" ] && return 0
-            sleep 0.5
-        done
+        wait_until 10 cell_shows && return 0
         echo "$name: lane $lane column $column (dy $dy) shows $colour, not $wanted"
         return 1
     }

@@ -61,16 +61,10 @@ with_app_window "$app" '
         return $failed
     }
 
-    # A busy machine may take a while to paint: look again for a few seconds before failing.
-    shoot_until() {
-        local shot="$1" selected="$2" what="$3"
-        for attempt in $(seq 1 20); do
-            import -window root "$shot"
-            check "$shot" "$selected" "$what" >/dev/null && return 0
-            sleep 0.5
-        done
-        check "$shot" "$selected" "$what"
-    }
+    # A busy machine may take a while to paint: look again for ten seconds before failing, and then
+    # say what the last look showed.
+    shot_shows() { import -window root "$1"; check "$@" >/dev/null; }
+    shoot_until() { wait_until 10 shot_shows "$@" || check "$@"; }
 
     for voice in 0 2 4 1 3; do
         case $voice in 0) name=kick;; 1) name=snare;; 2) name=hh;; 3) name=hh-open;; 4) name=clap;; esac
@@ -89,6 +83,8 @@ with_app_window "$app" '
     pad_area="117x130+$(( ox + 20 ))+$(( oy + 45 ))"
     area_of() { import -window root "$1.png" && convert "$1.png" -crop "$pad_area" +repage "$1-pad.png"; }
     differs() { local ae; ae=$(compare -metric AE -fuzz 2% "$shots-before-pad.png" "$1-pad.png" null: 2>&1); [ "${ae%% *}" -gt "$2" ]; }
+    picture_shown() { area_of "$shots-turning" && differs "$shots-turning" 50; }
+    picture_gone() { area_of "$shots-after" && ! differs "$shots-after" 10; }
     # The cutoff knob of FILTER, at (577, 346) of the editor, turned by small steps. The pointer
     # rests on it first, so the pad is not hovered in either picture.
     knob_x=$(( ox + 577 )); knob_y=$(( oy + 346 ))
@@ -99,18 +95,13 @@ with_app_window "$app" '
     ( for i in $(seq 1 30); do xdotool mousemove "$knob_x" $(( knob_y - i )); sleep 0.1; done ) &
     mover=$!
     shown=0
-    for attempt in $(seq 1 20); do
-        area_of "$shots-turning" && differs "$shots-turning" 50 && { shown=1; break; }
-    done
+    wait_until 10 picture_shown && shown=1
     wait $mover
     xdotool mouseup 1
     released=$(date +%s%N)
     [ $shown = 1 ] || { echo "no picture over the pad while the knob turns"; exit 1; }
     gone=0
-    for attempt in $(seq 1 40); do
-        area_of "$shots-after" && ! differs "$shots-after" 10 && { gone=1; break; }
-        sleep 0.2
-    done
+    wait_until 8 picture_gone && gone=1
     elapsed=$(( ($(date +%s%N) - released) / 1000000 ))
     [ $gone = 1 ] || { echo "the picture is still over the pad ${elapsed} ms after the turn"; exit 1; }
     [ $elapsed -ge 500 ] || { echo "the picture went after only ${elapsed} ms"; exit 1; }

@@ -156,7 +156,7 @@ other_program_beside() {
     wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "no other program"; return 1; }
     other=$(window_named other)
     click_at $(editor_at 68 25)
-    wait_until 10 focus_is "$win" || { echo "a click did not bring the keys back to the window"; return 1; }
+    wait_until 10 window_is_ready || { echo "a click did not bring the keys back to the window"; return 1; }
 }
 # alt_tab_away_and_back OPEN [ARGS...]: the overlay that OPEN opens holds the keys; Alt+Tab to the
 # other program and Alt+Tab back, the pointer kept still; then Escape must close the overlay.
@@ -165,7 +165,7 @@ alt_tab_away_and_back() {
     xdotool key alt+Tab
     wait_until 10 focus_is "$other" || { echo "Alt+Tab did not move to the other program"; return 1; }
     xdotool key alt+Tab
-    wait_until 10 focus_is "$win" || { echo "Alt+Tab did not come back to the window"; return 1; }
+    wait_until 10 window_is_ready || { echo "Alt+Tab did not come back to the window"; return 1; }
     xdotool key Escape
     wait_until 15 browser_closed || { echo "after Alt+Tab away and back, Escape did not close it"; return 1; }
 }
@@ -186,7 +186,12 @@ start_ready() {
 # finish NAME: quits by the window's close button; the application must go, and keep its session.
 finish() {
     local status
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    # Looked up afresh: a window named earlier may be gone, and asking after it then fails.
+    if ! wait_until 10 window_is_shown; then
+        echo "$1: no window to close"
+        kill "$pid" 2>/dev/null
+        return 1
+    fi
     click_at $(( X + WIDTH - 16 )) $(( Y + 13 ))
     if ! wait_until 20 eval '! kill -0 $pid 2>/dev/null'; then
         echo "$1: the application did not quit"
@@ -306,7 +311,7 @@ another_program_keeps_the_focus() {
             || { echo "$name: the other program did not get its space"; failed=1; }
         # A click in the window brings the keys to it.
         click_at $(editor_at 68 25)
-        if wait_until 10 focus_is "$win"; then
+        if wait_until 10 window_is_ready; then
             space_toggles_playback || { echo "$name: after a click"; failed=1; }
         else
             echo "$name: a click did not give the window the focus"

@@ -236,8 +236,11 @@ TEST_F (GuiKnob, ValueLabelDuringTheDragAndGoneAfterRelease)
     EXPECT_EQ (knob.getStripText(), "60%");
     pump (300);
     EXPECT_TRUE (knob.isValueLabelVisible()) << "stays up during the whole drag";
+    // Counted from the release itself: on a busy machine handing it to the knob takes a while.
+    const auto released = juce::Time::getMillisecondCounterHiRes();
     release (knob, { 37.0f, 20.0f });
-    const double shownFor = pumpUntil ([&] { return ! knob.isValueLabelVisible(); });
+    pumpUntil ([&] { return ! knob.isValueLabelVisible(); });
+    const double shownFor = juce::Time::getMillisecondCounterHiRes() - released;
     EXPECT_FALSE (knob.isValueLabelVisible());
     EXPECT_GE (shownFor, 600.0); // 850 ms, less what an early timer on a busy machine takes off
     EXPECT_EQ (knob.getStripText(), "PITCH");

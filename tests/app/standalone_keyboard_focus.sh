@@ -137,8 +137,8 @@ browser_chosen_with_the_mouse_closed_by_escape() {
     xdotool key Escape
     wait_until 15 browser_closed || { echo "Escape did not close the browser"; return 1; }
 }
-# dynamics_overlay_opened: in the SEQUENCER view, the dynamics selector's ON opens the overlay, which
-# covers the browser's area too.
+# dynamics_overlay_opened: in the SEQUENCER view, the dynamics selector's ON opens the overlay (watched
+# through dynamics_panel_area).
 dynamics_overlay_opened() {
     click_at $(editor_at 224 199)
     xdotool mousemove $(editor_at 68 25)
@@ -148,13 +148,18 @@ dynamics_overlay_opened() {
     wait_until 15 browser_open || { echo "the dynamics overlay did not open"; return 1; }
 }
 
-# other_program_beside: xev, a program of another kind, on the desktop beside the application; a
-# click brings the keys back to the window. Sets other and other_pid.
-other_program_beside() {
-    xev -name other -geometry 300x100+1250+850 > /dev/null 2>&1 &
+# start_other_program LOG: xev, a program of another kind that prints the keys it is given to LOG,
+# near the screen's corner. Sets other (its window) and other_pid.
+start_other_program() {
+    xev -name other -geometry 300x100+1250+850 > "$1" 2>&1 &
     other_pid=$!
-    wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "no other program"; return 1; }
+    wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "no other program"; kill "$other_pid"; return 1; }
     other=$(window_named other)
+}
+# other_program_beside: the other program on the desktop beside the application; a click brings the
+# keys back to the window.
+other_program_beside() {
+    start_other_program /dev/null || return 1
     click_at $(editor_at 68 25)
     wait_until 10 window_is_ready || { echo "a click did not bring the keys back to the window"; return 1; }
 }
@@ -281,10 +286,7 @@ without_manager() {
 # to the window under the pointer, and the pointer rests on the other program.
 another_program_keeps_the_focus() {
     local name="$1" how="${2:-}" other events="$HOME/other-events" failed=0 before
-    xev -name other -geometry 300x100+1250+850 > "$events" 2>&1 &
-    local xev_pid=$!
-    wait_until 20 eval '[ -n "$(window_named other)" ]' || { echo "$name: no other program"; kill $xev_pid; return 1; }
-    other=$(window_named other)
+    start_other_program "$events" || { echo "$name: could not be done"; return 1; }
     if [ "$how" = under-pointer ]; then
         xdotool mousemove 1400 900
     else
@@ -320,8 +322,8 @@ another_program_keeps_the_focus() {
     fi
     finish "$name" || failed=1
     stop_listener
-    kill $xev_pid 2>/dev/null
-    wait $xev_pid 2>/dev/null
+    kill "$other_pid" 2>/dev/null
+    wait "$other_pid" 2>/dev/null
     [ $failed = 0 ] && echo "$name: the other program kept the focus until the click"
     return $failed
 }

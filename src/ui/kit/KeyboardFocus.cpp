@@ -11,8 +11,7 @@ namespace
 juce::Component* frameworkHandBackTarget (juce::ComponentPeer& peer)
 {
     auto* remembered = peer.getLastFocusedSubcomponent();
-    auto& window = peer.getComponent();
-    return remembered != nullptr && remembered->getWantsKeyboardFocus() ? remembered : &window;
+    return remembered->getWantsKeyboardFocus() ? remembered : &peer.getComponent();
 }
 } // namespace
 

@@ -63,7 +63,6 @@ echo "voice, state and library tests under the sanitizers: passed"
 # are tried from the start: lengths are not grown slowly from small inputs, and the longest input
 # allowed is a quarter above the longest seed. Each target says at exit the longest input it was
 # given; one that never reached its longest seed fails the run.
-export LSAN_OPTIONS="suppressions=$here/tests/fuzz/leaks.supp"
 largest_seed() { find "$@" -type f -printf '%s\n' | sort -n | tail -1; }
 
 fuzz() {

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "library/LibraryFiles.h"
+#include "processor/OggTextureReader.h"
 #include "processor/TextureFileCheck.h"
 
 #include <algorithm>
@@ -17,14 +18,22 @@ juce::Result couldNotRead (const juce::File& file)
 }
 
 // The first registered format that takes the file by its name and reads the already opened
-// stream, as the format manager would choose it; the reader then owns the stream.
+// stream, as the format manager would choose it; the reader then owns the stream. An Ogg Vorbis
+// file is decoded by a reader of our own.
 std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file,
-                                                       std::unique_ptr<juce::InputStream>& stream)
+                                                       std::unique_ptr<juce::InputStream>& stream, juce::int64 fileSize)
 {
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file) || ! stream->setPosition (0))
             continue;
+
+        if (dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
+        {
+            if (auto reader = tamzo::textures::OggTextureReader::open (stream, fileSize))
+                return reader;
+            continue;
+        }
 
         if (auto* reader = format->createReaderFor (stream.get(), false))
         {
@@ -61,7 +70,7 @@ juce::Result PLOVEKAudioProcessor::loadTextureSample (const juce::File& file, co
     if (check == ContainerCheck::acceptable)
         stream = hideOtherChunks (std::move (stream), layout);
 
-    const auto reader = createReader (formatManager, file, stream);
+    const auto reader = createReader (formatManager, file, stream, fileSize);
     if (reader == nullptr)
         return couldNotRead (file);
 

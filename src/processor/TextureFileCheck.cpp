@@ -366,14 +366,10 @@ std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputS
     return std::make_unique<OtherChunksHidden> (std::move (checkedFile), layout.otherChunkTypePositions);
 }
 
-namespace
-{
-// A frame more than the longest span a voice plays at this rate, for the rounding of that span.
 juce::int64 playableFrames (double sampleRate)
 {
     return std::min ((juce::int64) std::ceil (Limits::maxPlayedSeconds * sampleRate) + 1, Limits::maxDecodedFrames);
 }
-} // namespace
 
 std::optional<juce::int64> framesToDecode (const juce::AudioFormatReader& reader, ContainerCheck check,
                                            const PcmLayout& layout, juce::int64 fileSize)

@@ -68,6 +68,10 @@ ContainerCheck checkPcmContainer (juce::InputStream& stream, PcmLayout& layout);
 // as filler, which the readers skip unread.
 std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputStream> checkedFile, const PcmLayout& layout);
 
+// A frame more than the longest span a voice plays at this rate, for the rounding of that span;
+// never more than `TextureFileLimits::maxDecodedFrames`.
+juce::int64 playableFrames (double sampleRate);
+
 // The number of frames to decode from a reader that the framework opened on a checked file of
 // `fileSize` bytes: what the file holds, up to what a voice can play at the reader's rate (never
 // more than `TextureFileLimits::maxDecodedFrames`). Nothing when the reader describes something

@@ -99,5 +99,17 @@ int main (int argc, char** argv)
             return 1;
         }
     }
+
+    // Links chained one after another, the second with fewer channels: each write of the
+    // framework's writer begins a stream of its own number.
+    juce::MemoryBlock chained;
+    for (const char* name : { "stereo.ogg", "mono.ogg" })
+        if (! folder.getChildFile (name).loadFileAsData (chained))
+            return 1;
+    if (! folder.getChildFile ("chained.ogg").replaceWithData (chained.getData(), chained.getSize()))
+    {
+        std::cerr << "could not write chained.ogg" << std::endl;
+        return 1;
+    }
     return 0;
 }

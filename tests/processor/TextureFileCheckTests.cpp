@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include <ogg/ogg.h>
 
 namespace
 {
@@ -137,6 +140,82 @@ juce::MemoryBlock shortLabels (int count)
         out.writeInt (0);
     }
     return out.getMemoryBlock();
+}
+
+//==============================================================================
+// Ogg files cut into pages and put together again: links chained one after another, streams
+// interleaved from the start, a header made wrong behind a checksum that still matches.
+std::vector<juce::MemoryBlock> oggPages (const juce::MemoryBlock& file)
+{
+    std::vector<juce::MemoryBlock> pages;
+    const auto* data = static_cast<const unsigned char*> (file.getData());
+    for (size_t at = 0; at + 27 <= file.getSize();)
+    {
+        const size_t headerSize = 27 + data[at + 26];
+        size_t size = headerSize;
+        for (size_t i = 27; i < headerSize; ++i)
+            size += data[at + i];
+        pages.emplace_back (data + at, size);
+        at += size;
+    }
+    return pages;
+}
+
+// The page as stream `serial`, `edit` applied to its body, with its checksum made right again.
+juce::MemoryBlock rewrittenPage (juce::MemoryBlock page, juce::uint32 serial, std::function<void (unsigned char*)> edit = {})
+{
+    auto* data = static_cast<unsigned char*> (page.getData());
+    for (int i = 0; i < 4; ++i)
+        data[14 + i] = (unsigned char) (serial >> (8 * i));
+
+    const long headerSize = 27 + data[26];
+    if (edit)
+        edit (data + headerSize);
+
+    ogg_page view { data, headerSize, data + headerSize, (long) page.getSize() - headerSize };
+    ogg_page_checksum_set (&view);
+    return page;
+}
+
+juce::MemoryBlock asStream (const juce::MemoryBlock& file, juce::uint32 serial)
+{
+    juce::MemoryBlock out;
+    for (const auto& page : oggPages (file))
+        out.append (rewrittenPage (page, serial).getData(), page.getSize());
+    return out;
+}
+
+// Two files' pages as one file: both streams begin before either goes on.
+juce::MemoryBlock interleaved (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+{
+    const auto a = oggPages (asStream (first, 1)), b = oggPages (asStream (second, 2));
+    juce::MemoryBlock out;
+    out.append (a[0].getData(), a[0].getSize());
+    out.append (b[0].getData(), b[0].getSize());
+    for (size_t i = 1; i < std::max (a.size(), b.size()); ++i)
+        for (const auto* pages : { &a, &b })
+            if (i < pages->size())
+                out.append ((*pages)[i].getData(), (*pages)[i].getSize());
+    return out;
+}
+
+// The stream's first page with its identification header claiming a Vorbis version that does
+// not exist.
+juce::MemoryBlock withBrokenIdentification (const juce::MemoryBlock& file, juce::uint32 serial)
+{
+    auto pages = oggPages (asStream (file, serial));
+    pages[0] = rewrittenPage (pages[0], serial, [] (unsigned char* body) { body[7] = 9; });
+    juce::MemoryBlock out;
+    for (const auto& page : pages)
+        out.append (page.getData(), page.getSize());
+    return out;
+}
+
+juce::MemoryBlock filledWith (char c, size_t n)
+{
+    juce::MemoryBlock block (n);
+    block.fillWith ((juce::uint8) c);
+    return block;
 }
 
 //==============================================================================
@@ -376,5 +455,82 @@ TEST_F (HostileTextureFiles, TruncatedFilesFailCleanlyOrPlayWhatTheyHold)
                 EXPECT_LE (outcome.sample.buffer->getNumSamples(), 3000);
             }
         }
+    }
+}
+
+TEST_F (HostileTextureFiles, AnOggFilePlaysTheFirstVorbisStreamItBeginsWith)
+{
+    auto ogg = tamzo::test::makeAudioFormat (".ogg");
+    const auto write = [&] (const char* name, int channels)
+    {
+        juce::MemoryBlock data;
+        tamzo::test::writeAudioFixture (folder.getChildFile (name), *ogg, channels, 3000, 44100.0, 16, {}, 4).loadFileAsData (data);
+        return data;
+    };
+    const auto mono = write ("mono.ogg", 1), stereo = write ("stereo.ogg", 2);
+    ASSERT_GT (mono.getSize(), 0u);
+    ASSERT_GT (stereo.getSize(), 0u);
+
+    // What the framework's reader decodes from a file of one stream.
+    const auto framework = [&] (const juce::MemoryBlock& data)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (ogg->createReaderFor (new juce::MemoryInputStream (data, false), true));
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        return samples;
+    };
+    const auto monoSamples = framework (mono), stereoSamples = framework (stereo);
+    ASSERT_EQ (monoSamples.getNumSamples(), 3000);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        const juce::AudioBuffer<float>* expected; // refused: fails with the read message
+    };
+    const std::vector<Case> cases = {
+        { "one mono stream", mono, &monoSamples },
+        { "one stereo stream", stereo, &stereoSamples },
+        // The framework's reader copied the first link's two channels from a link that has one.
+        { "a stereo link chained to a mono one", join ({ asStream (stereo, 1), asStream (mono, 2) }), &stereoSamples },
+        // The system's reader kept the second link's decoder set-up when the third was broken.
+        { "three links, the last one broken", join ({ asStream (mono, 1), asStream (stereo, 2), withBrokenIdentification (mono, 3) }),
+          &monoSamples },
+        // The reader follows the first Vorbis stream and passes over the other.
+        { "a mono and a stereo stream interleaved", interleaved (mono, stereo), &monoSamples },
+        { "a stereo and a mono stream interleaved", interleaved (stereo, mono), &stereoSamples },
+        // The system's reader looked for the last page over ever longer tails, each scanned to the end.
+        { "a stream followed by megabytes of junk", join ({ stereo, filledWith ('O', 8 << 20) }), &stereoSamples },
+        { "junk before the first page", join ({ filledWith ('x', 1000), mono }), &monoSamples },
+        { "a broken identification header", withBrokenIdentification (mono, 1), nullptr },
+        { "junk alone", filledWith ('O', 5000), nullptr },
+        { "junk beyond where a first page is looked for", join ({ filledWith ('x', 70000), mono }), nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (juce::String (c.name).replaceCharacters (" ,", "--") + ".ogg");
+        ASSERT_TRUE (file.replaceWithData (c.data.getData(), c.data.getSize()));
+
+        const auto outcome = load (file);
+        expectBounded (outcome, (juce::int64) c.data.getSize());
+        if (c.expected == nullptr)
+        {
+            EXPECT_EQ (outcome.result.getErrorMessage(), "Could not read texture file: " + file.getFullPathName());
+            EXPECT_EQ (outcome.sample.buffer, nullptr);
+            continue;
+        }
+
+        ASSERT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+        EXPECT_EQ (outcome.sample.sampleRate, 44100.0);
+        const auto& buffer = *outcome.sample.buffer;
+        ASSERT_EQ (buffer.getNumChannels(), c.expected->getNumChannels());
+        ASSERT_EQ (buffer.getNumSamples(), c.expected->getNumSamples());
+        float largestDifference = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                largestDifference = std::max (largestDifference, std::abs (buffer.getSample (ch, i) - c.expected->getSample (ch, i)));
+        EXPECT_LT (largestDifference, 1.0e-6f);
     }
 }

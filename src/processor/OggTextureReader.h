@@ -10,9 +10,8 @@ namespace tamzo::textures
 // stream is played, and never seeks. The framework's reader goes through the system's seeking
 // reader, which a damaged or chained file leads astray: it scans ever longer tails of the file for
 // the last page (time in the square of their length), keeps what it read of one link when a later
-// one is broken, and has been seen to copy a negative length after seeking in a damaged stream;
-// and the framework's reader then copies the first link's channels from a later link that may
-// have fewer. A texture plays only its first quarter second, so only that much is decoded, from
+// one is broken, and copies a negative length on some damaged streams; and the framework's reader
+// then copies the first link's channels from a later link that may have fewer. A texture plays only its first quarter second, so only that much is decoded, from
 // the first pages of the file; a link chained after the first one is never read.
 class OggTextureReader final : public juce::AudioFormatReader
 {

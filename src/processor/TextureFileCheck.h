@@ -72,7 +72,7 @@ std::unique_ptr<juce::InputStream> hideOtherChunks (std::unique_ptr<juce::InputS
 // never more than `TextureFileLimits::maxDecodedFrames`.
 juce::int64 playableFrames (double sampleRate);
 
-// The number of frames to decode from a reader that the framework opened on a checked file of
+// The number of frames to decode from a reader opened on a checked file of
 // `fileSize` bytes: what the file holds, up to what a voice can play at the reader's rate (never
 // more than `TextureFileLimits::maxDecodedFrames`). Nothing when the reader describes something
 // the file cannot be.

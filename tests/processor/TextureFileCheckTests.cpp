@@ -177,26 +177,32 @@ juce::MemoryBlock rewrittenPage (juce::MemoryBlock page, juce::uint32 serial, st
     return page;
 }
 
-juce::MemoryBlock asStream (const juce::MemoryBlock& file, juce::uint32 serial)
+juce::MemoryBlock joinPages (const std::vector<juce::MemoryBlock>& pages)
 {
     juce::MemoryBlock out;
-    for (const auto& page : oggPages (file))
-        out.append (rewrittenPage (page, serial).getData(), page.getSize());
+    for (const auto& page : pages)
+        out.append (page.getData(), page.getSize());
     return out;
+}
+
+juce::MemoryBlock asStream (const juce::MemoryBlock& file, juce::uint32 serial)
+{
+    auto pages = oggPages (file);
+    for (auto& page : pages)
+        page = rewrittenPage (page, serial);
+    return joinPages (pages);
 }
 
 // Two files' pages as one file: both streams begin before either goes on.
 juce::MemoryBlock interleaved (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
 {
     const auto a = oggPages (asStream (first, 1)), b = oggPages (asStream (second, 2));
-    juce::MemoryBlock out;
-    out.append (a[0].getData(), a[0].getSize());
-    out.append (b[0].getData(), b[0].getSize());
+    std::vector<juce::MemoryBlock> pages { a[0], b[0] };
     for (size_t i = 1; i < std::max (a.size(), b.size()); ++i)
-        for (const auto* pages : { &a, &b })
-            if (i < pages->size())
-                out.append ((*pages)[i].getData(), (*pages)[i].getSize());
-    return out;
+        for (const auto* stream : { &a, &b })
+            if (i < stream->size())
+                pages.push_back ((*stream)[i]);
+    return joinPages (pages);
 }
 
 // The stream's first page with its identification header claiming a Vorbis version that does
@@ -205,10 +211,7 @@ juce::MemoryBlock withBrokenIdentification (const juce::MemoryBlock& file, juce:
 {
     auto pages = oggPages (asStream (file, serial));
     pages[0] = rewrittenPage (pages[0], serial, [] (unsigned char* body) { body[7] = 9; });
-    juce::MemoryBlock out;
-    for (const auto& page : pages)
-        out.append (page.getData(), page.getSize());
-    return out;
+    return joinPages (pages);
 }
 
 juce::MemoryBlock filledWith (char c, size_t n)
@@ -486,7 +489,7 @@ TEST_F (HostileTextureFiles, AnOggFilePlaysTheFirstVorbisStreamItBeginsWith)
     {
         const char* name;
         juce::MemoryBlock data;
-        const juce::AudioBuffer<float>* expected; // refused: fails with the read message
+        const juce::AudioBuffer<float>* expected; // nullptr: refused with the read message
     };
     const std::vector<Case> cases = {
         { "one mono stream", mono, &monoSamples },

@@ -2,8 +2,9 @@
 # virtual display with no sound card.
 
 # The display a test was started from is someone's desktop: only a display of the test's own
-# (on_own_display) is ever reached, and anything run outside one finds no display at all.
-unset DISPLAY
+# (on_own_display) is ever reached, and anything run outside one finds no display at all. Not
+# merely unset: the framework then tries ":0.0", the usual desktop.
+export DISPLAY=no-display-for-tests
 
 # The clock's microseconds, for deadlines: a count of tries says nothing of the time they take on a
 # busy machine.

@@ -151,8 +151,7 @@ public:
             else
             {
                 display = std::make_unique<VirtualDisplay>();
-                if (std::getenv ("DISPLAY") != nullptr)
-                    preparation = std::make_unique<DisplayPreparation> (::XOpenDisplay (nullptr));
+                preparation = std::make_unique<DisplayPreparation> (::XOpenDisplay (nullptr));
             }
         }
 
@@ -180,9 +179,11 @@ int main (int argc, char** argv)
 {
     // The display the run was started from is someone's desktop: a test that reached it would map
     // windows there, take its focus, press keys into another program and change what the window
-    // manager left on its root. Gone before anything can connect to it, so only a display the tests
-    // start (or one named for them, below) is ever reached.
-    ::unsetenv ("DISPLAY");
+    // manager left on its root. Replaced before anything can connect to it by a name no server can
+    // have, so only a display the tests start (or one named for them, below) is ever reached. Not
+    // merely unset: the framework then tries ":0.0", the usual desktop, or the display of another
+    // test process that ends under it.
+    ::setenv ("DISPLAY", "no-display-for-tests", 1);
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new TestProcessEnvironment());
     return RUN_ALL_TESTS();

@@ -38,8 +38,9 @@ for suite in "${suites[@]}"; do
     fi
 done
 
-# A display number that no server holds.
-missing=$(( number + 1 ))
+# A display number that no server holds, and far above those taken by the servers that tests beside
+# this one start meanwhile: each takes the lowest number free at that moment.
+missing=50000
 while [ -e "/tmp/.X11-unix/X$missing" ] || [ -e "/tmp/.X$missing-lock" ]; do missing=$(( missing + 1 )); done
 log="$folder/missing.log"
 TAMZO_TESTS_USE_DISPLAY=":$missing" timeout 60 "$tests" --gtest_filter="${suites[1]}.*" > "$log" 2>&1
